@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "console/screen.h"
+#include "console/terminal_capabilities.h"
+
+namespace tomepeek {
+
+// What the real terminal shows, as far as the renderer knows it.
+struct TerminalState {
+    int rows = 24;              // the terminal's size; the model is clipped to it
+    int columns = 80;
+    bool contentsKnown = false; // false: repaint everything (start, resize, continue)
+    std::array<ScreenRow, SCREEN_ROWS> shown{};
+    int cursorRow = 0;          // 0: unknown
+    int cursorColumn = 0;
+    int currentAttribute = -1;  // -1: unknown
+};
+
+// Bytes that bring the terminal from state to the model, updating state.
+// Only what changed since the last frame is sent; file bytes become glyphs
+// from one table and never reach the terminal as controls.
+// When `final` is set the cursor is left at the model's cursor.
+std::string renderFrame(const Screen& model, TerminalState& state,
+                        const TerminalCapabilities& capabilities, bool final = false);
+
+}  // namespace tomepeek

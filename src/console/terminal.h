@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "console/key_text.h"
+#include "console/screen.h"
+
+namespace tomepeek {
+
+// The platform side of the console: presents the screen model and delivers
+// keys. The real backend draws on the controlling terminal; tests use a
+// scripted one.
+class Terminal {
+public:
+    Terminal() = default;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    virtual ~Terminal() = default;
+
+    // Returns at once: "" when no key waits.
+    virtual KeyText pollKey() = 0;
+    // Brings the terminal up to date with the model, then sleeps in the
+    // operating system until a key may be ready. Never spins.
+    virtual void waitForInput(const Screen& screen) = 0;
+    // Brings the terminal up to date with the model.
+    virtual void present(const Screen& screen) = 0;
+    // Drops keys typed ahead.
+    virtual void discardTypeAhead() = 0;
+    // Sleeps without using the processor.
+    virtual void pause(std::chrono::milliseconds length) = 0;
+
+    // Whether standard input / output are the console the screen is drawn on.
+    virtual bool standardInputIsConsole() const = 0;
+    virtual bool standardOutputIsConsole() const = 0;
+    // Raw bytes to standard output when it is not the console.
+    virtual void writeStandardOutput(std::string_view bytes) = 0;
+};
+
+}  // namespace tomepeek

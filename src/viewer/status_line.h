@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tomepeek {
+
+struct Program;
+
+void drawStatusLine(Program& program);
+void showScreenNumber(Program& program);
+void showLineNumber(Program& program);
+
+}  // namespace tomepeek

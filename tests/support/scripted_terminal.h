@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace tomepeek::testing {
+
+// Thrown when the program waits for a key the script does not have, so a
+// test that would hang fails instead.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("key script exhausted") {}
+};
+
+// A terminal that plays back a script of keys and records what the program
+// asks of it. Each waitForInput takes a snapshot of the screen.
+class ScriptedTerminal : public Terminal {
+public:
+    explicit ScriptedTerminal(std::vector<KeyText> keys = {}) : keys_(keys.begin(), keys.end()) {}
+
+    KeyText pollKey() override {
+        ++polls;
+        if (keys_.empty() || !inputReady_) return {};
+        KeyText key = keys_.front();
+        keys_.pop_front();
+        inputReady_ = false;
+        return key;
+    }
+    void waitForInput(const Screen& screen) override {
+        ++waits;
+        frames.push_back(screen);
+        if (keys_.empty()) throw ScriptExhausted();
+        inputReady_ = true;
+    }
+    void present(const Screen& screen) override { frames.push_back(screen); }
+    void discardTypeAhead() override {
+        ++discards;
+        if (!typeAhead.empty()) typeAhead.clear();
+    }
+    void pause(std::chrono::milliseconds length) override { pauses.push_back(length); }
+    bool standardInputIsConsole() const override { return inputIsConsole; }
+    bool standardOutputIsConsole() const override { return outputIsConsole; }
+    void writeStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
+
+    void addKeys(std::vector<KeyText> keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+    std::size_t keysLeft() const { return keys_.size(); }
+
+    bool inputIsConsole = true;
+    bool outputIsConsole = true;
+    std::string standardOutput;
+    std::vector<Screen> frames;
+    std::vector<std::chrono::milliseconds> pauses;
+    std::vector<KeyText> typeAhead;
+    int polls = 0;
+    int waits = 0;
+    int discards = 0;
+
+private:
+    std::deque<KeyText> keys_;
+    bool inputReady_ = false;
+};
+
+}  // namespace tomepeek::testing
