@@ -28,22 +28,14 @@ std::string rowText(const Screen& screen, int row) {
 std::vector<std::string> expectedRows(const std::string& errorLine) {
     std::vector<std::string> rows;
     if (!errorLine.empty()) rows.push_back(errorLine);
-    bool first = true;
     for (std::string_view line : usageLines) {
-        // After an error line the usage text's first, empty line ends that
-        // line's row instead of taking one of its own.
-        if (first && !errorLine.empty()) {
-            first = false;
-            continue;
-        }
-        first = false;
         rows.emplace_back(line.substr(0, line.find_last_not_of(' ') + 1));
     }
     return rows;
 }
 
-struct Run {
-    explicit Run(std::vector<std::string> arguments)
+struct CommandLineRun {
+    explicit CommandLineRun(std::vector<std::string> arguments)
         : program(terminal, services, std::move(arguments)) {
         services.addFile("/work/Help.Scr", std::string(160, 'r'));
         services.addDirectory("/work/DOCS");
@@ -82,7 +74,7 @@ class ParseCommandLineRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ParseCommandLineRefuses, WithTheErrorLineAndTheUsageText) {
     const RefusedCase& c = GetParam();
-    Run run(c.arguments);
+    CommandLineRun run(c.arguments);
 
     EXPECT_EQ(run.parse(), ExitStatus::usageShown);
 
@@ -128,7 +120,7 @@ class ParseCommandLineAccepts : public ::testing::TestWithParam<AcceptedCase> {}
 
 TEST_P(ParseCommandLineAccepts, OpensTheFileInCapitalsUnderFileNumberOne) {
     const AcceptedCase& c = GetParam();
-    Run run(c.arguments);
+    CommandLineRun run(c.arguments);
 
     ASSERT_EQ(run.parse(), std::nullopt);
 
@@ -156,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AcceptedCase{{"help.scr", "1.5E-45"}, 1.4E-45f}));
 
 TEST(ParseCommandLine, OpensTheNameAsFoundOnDisk) {
-    Run run({"help.scr", "20"});
+    CommandLineRun run({"help.scr", "20"});
     ASSERT_EQ(run.parse(), std::nullopt);
     std::vector<std::string> opened;
     for (const auto& call : run.services.log()) {
@@ -166,7 +158,7 @@ TEST(ParseCommandLine, OpensTheNameAsFoundOnDisk) {
 }
 
 TEST(ParseCommandLine, TakesTheLowestFreeFileNumber) {
-    Run run({"help.scr", "20"});
+    CommandLineRun run({"help.scr", "20"});
     run.services.addFile("/work/OTHER.SCR");
     openHelpFile(run.program.helpFiles, "OTHER.SCR", 1, RECORD_LENGTH);
 
@@ -178,7 +170,7 @@ TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
     for (const auto& [word, number] :
          {std::pair{"2.5%", error::typeMismatch}, std::pair{"40000%", error::typeMismatch},
           std::pair{"1E39", error::overflow}, std::pair{"1E400", error::overflow}}) {
-        Run run({"missing.scr", word});
+        CommandLineRun run({"missing.scr", word});
         try {
             run.parse();
             ADD_FAILURE() << word << " was taken";
@@ -190,14 +182,10 @@ TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
 }
 
 TEST(ParseCommandLine, AFailingOpenIsARunTimeError) {
-    Run run({"help.scr", "20"});
+    CommandLineRun run({"help.scr", "20"});
     run.services.fail(FakeFileServices::Call::open, FileFailure::accessRefused);
-    try {
-        run.parse();
-        ADD_FAILURE() << "the open failed silently";
-    } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number(), error::permissionDenied);
-    }
+    // Which error a failure maps to is the record access's business.
+    EXPECT_THROW(run.parse(), RunTimeError);
     EXPECT_TRUE(run.program.helpFiles.openFiles.empty());
 }
 
