@@ -20,11 +20,12 @@ public:
 
     // Returns at once: "" when no key waits.
     virtual KeyText pollKey() = 0;
-    // Brings the terminal up to date with the model, then sleeps in the
+    // Brings the terminal up to date with the model (and acknowledges its
+    // changes), then sleeps in the
     // operating system until a key may be ready. Never spins.
-    virtual void waitForInput(const Screen& screen) = 0;
-    // Brings the terminal up to date with the model.
-    virtual void present(const Screen& screen) = 0;
+    virtual void waitForInput(Screen& screen) = 0;
+    // Brings the terminal up to date with the model and acknowledges its changes.
+    virtual void present(Screen& screen) = 0;
     // Drops keys typed ahead.
     virtual void discardTypeAhead() = 0;
     // Sleeps without using the processor.

@@ -31,13 +31,17 @@ public:
         inputReady_ = false;
         return key;
     }
-    void waitForInput(const Screen& screen) override {
+    void waitForInput(Screen& screen) override {
         ++waits;
         frames.push_back(screen);
+        screen.acknowledgeChanges();
         if (keys_.empty()) throw ScriptExhausted();
         inputReady_ = true;
     }
-    void present(const Screen& screen) override { frames.push_back(screen); }
+    void present(Screen& screen) override {
+        frames.push_back(screen);
+        screen.acknowledgeChanges();
+    }
     void discardTypeAhead() override {
         ++discards;
         if (!typeAhead.empty()) typeAhead.clear();

@@ -1,0 +1,76 @@
+#include "viewer/run_viewer.h"
+
+#include "cmdline/parse_command_line.h"
+#include "console/console_ops.h"
+#include "console/program_end.h"
+#include "helpfile/help_file.h"
+#include "viewer/program.h"
+#include "viewer/status_line.h"
+
+namespace tomepeek {
+
+namespace {
+
+constexpr int firstPageRow = 2;
+constexpr int black = 0;
+constexpr int lightGrey = 7;
+
+void showPage(Program& program) {
+    program.screenNumber = addReals(program.screenNumber, 1);
+    showScreenNumber(program);
+    setCursor(program.screen, firstPageRow, 1);
+    program.pageLine = 1;
+    while (program.pageLine <= program.pageLength) {
+        setColors(program.screen, lightGrey, black);
+        program.lineNumber = addReals(program.lineNumber, 1);
+        loadHelpRecord(program.helpFiles, toInt16(program.fileNumber),
+                       toInt32(program.lineNumber), program.recordBuffer);
+        writeText(program.screen, recordText(program.recordBuffer));
+        setColors(program.screen, black, lightGrey);
+        program.pageLine = addReals(program.pageLine, 1);
+    }
+    showLineNumber(program);
+}
+
+// Steps back two pages, since the next pass adds one again.
+void stepBackPage(Program& program) {
+    program.lineNumber = storeReal(WideReal{program.lineNumber} - 2 * WideReal{program.pageLength});
+    if (program.lineNumber < 0) program.lineNumber = 0;
+    program.screenNumber = subtractReals(program.screenNumber, 2);
+    if (program.screenNumber < 1) program.screenNumber = 0;
+}
+
+}  // namespace
+
+void runViewer(Program& program) {
+    program.escKey = characterKey(27);
+    program.pgUpKey = extendedKey(scan::pageUp);
+    clearScreen(program.screen);
+    parseCommandLine(program);
+    drawStatusLine(program);
+    for (;;) {
+        if (helpFileAtEnd(program.helpFiles, toInt16(program.fileNumber))) finishViewer(program);
+        showPage(program);
+        waitForKey(program);
+        if (program.keyText == program.escKey) finishViewer(program);
+        if (program.keyText == program.pgUpKey) stepBackPage(program);
+    }
+}
+
+void waitForKey(Program& program) {
+    // The terminal sleeps in the system until input comes, so this loop
+    // turns once per key, not once per poll.
+    program.keyText = program.terminal.pollKey();
+    while (program.keyText.empty()) {
+        program.terminal.waitForInput(program.screen);
+        program.keyText = program.terminal.pollKey();
+    }
+}
+
+void finishViewer(Program& program) {
+    setCursor(program.screen, 24, 1);
+    closeAllFiles(program.helpFiles);
+    endProgram(program, ExitStatus::normal);
+}
+
+}  // namespace tomepeek
