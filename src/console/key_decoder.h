@@ -41,8 +41,9 @@ struct KeySequence {
 //   outranks Shift.
 // - ESC alone becomes Esc once escapeTimeout passes with no further byte.
 //   ESC ESC: the first is Esc. ESC then a letter, digit, '-' or '=' within
-//   escapeTimeout is Alt+that key: 0 and the PC's Alt scan code (Alt+A 30).
-//   ESC then any other byte gives that byte's own key, without an Esc.
+//   escapeTimeout is Alt+that key: 0 and the PC's Alt scan code (Alt+A 30),
+//   except ESC O and ESC P, which start sequences. ESC then any other byte
+//   gives that byte's own key, without an Esc.
 // - Once ESC [ or ESC O has come, the rest may take up to sequenceTimeout
 //   per byte. Sequences the decoder does not know (mouse reports, focus
 //   events, replies to queries, OSC/DCS/APC strings), incomplete ones that
