@@ -62,9 +62,14 @@ public:
 
 private:
     ScreenRow& mutableRow(int row);
+    void setCell(int row, int column, Cell cell);
     void putGlyph(std::uint8_t glyph);
     void putControlOrGlyph(std::uint8_t byte);
+    void putTeletype(std::uint8_t byte);
+    void tab();
+    void moveInsideWindow(std::uint8_t control);
     void endLine();
+    void lineFeed();
     void scrollWindow();
     void markChanged(int row) { changedRows_.set(static_cast<std::size_t>(row - 1)); }
 

@@ -1,0 +1,52 @@
+#include "console/console_ops.h"
+
+#include <source_location>
+
+#include "console/number_text.h"
+#include "console/run_time_error.h"
+
+namespace tomepeek {
+
+namespace {
+
+// The error is reported at the check that failed, not inside this helper.
+void requireInRange(int value, int lowest, int highest,
+                    std::source_location where = std::source_location::current()) {
+    if (value < lowest || value > highest) throw RunTimeError(error::illegalFunctionCall, where);
+}
+
+}  // namespace
+
+void clearScreen(Screen& screen) {
+    screen.clear();
+}
+
+void setCursor(Screen& screen, int row, int column) {
+    requireInRange(row, 1, SCREEN_ROWS);
+    requireInRange(column, 1, SCREEN_COLUMNS);
+    screen.moveCursor(row, column);
+}
+
+void setColors(Screen& screen, int foreground, int background) {
+    requireInRange(foreground, 0, 31);
+    requireInRange(background, 0, 15);
+    screen.setAttribute(attributeFor(foreground, background));
+}
+
+void writeText(Screen& screen, std::string_view text) {
+    screen.writeText(text);
+}
+
+void writeLine(Screen& screen, std::string_view text) {
+    screen.writeLine(text);
+}
+
+void writeNumber(Screen& screen, Real value) {
+    screen.writeText(numberText(value));
+}
+
+void writeNumberLine(Screen& screen, Real value) {
+    screen.writeLine(numberText(value));
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,60 @@
+#include "console/real.h"
+
+#include <cmath>
+
+#include "console/run_time_error.h"
+
+namespace tomepeek {
+
+namespace {
+
+// Halfway between the largest float and 2^128: from here on (ties go to the
+// even neighbour, which is infinity) a value no longer fits.
+constexpr WideReal overflowThreshold = 0x1p128L - 0x1p103L;
+
+// Independent of the floating-point environment's rounding mode.
+double roundHalfEven(Real value) {
+    const double wide = value;
+    double whole = std::floor(wide);
+    const double fraction = wide - whole;  // exact: a float's fraction fits a double
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
+    return whole;
+}
+
+template <typename Integer>
+Integer toInteger(Real value, double lowest, double highest) {
+    if (std::isnan(value)) throw RunTimeError(error::overflow);
+    const double rounded = roundHalfEven(value);
+    if (rounded < lowest || rounded > highest) throw RunTimeError(error::overflow);
+    return static_cast<Integer>(rounded);
+}
+
+}  // namespace
+
+Real storeReal(WideReal value) {
+    // The negated test also catches NaN.
+    if (!(std::fabs(value) < overflowThreshold)) throw RunTimeError(error::overflow);
+    return static_cast<Real>(value);
+}
+
+Real addReals(Real a, Real b) {
+    return storeReal(static_cast<WideReal>(a) + b);
+}
+
+Real subtractReals(Real a, Real b) {
+    return storeReal(static_cast<WideReal>(a) - b);
+}
+
+Real multiplyReals(Real a, Real b) {
+    return storeReal(static_cast<WideReal>(a) * b);
+}
+
+std::int16_t toInt16(Real value) {
+    return toInteger<std::int16_t>(value, -32768.0, 32767.0);
+}
+
+std::int32_t toInt32(Real value) {
+    return toInteger<std::int32_t>(value, -2147483648.0, 2147483647.0);
+}
+
+}  // namespace tomepeek

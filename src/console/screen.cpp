@@ -1,0 +1,199 @@
+#include "console/screen.h"
+
+#include <algorithm>
+
+namespace tomepeek {
+
+namespace {
+
+constexpr std::uint8_t BELL = 7;
+constexpr std::uint8_t BACKSPACE = 8;
+constexpr std::uint8_t TAB = 9;
+constexpr std::uint8_t LINE_FEED = 10;
+constexpr std::uint8_t HOME = 11;
+constexpr std::uint8_t FORM_FEED = 12;
+constexpr std::uint8_t CARRIAGE_RETURN = 13;
+constexpr std::uint8_t CURSOR_RIGHT = 28;
+constexpr std::uint8_t CURSOR_LEFT = 29;
+constexpr std::uint8_t CURSOR_UP = 30;
+constexpr std::uint8_t CURSOR_DOWN = 31;
+constexpr int TAB_WIDTH = 8;
+constexpr int PAST_LAST_COLUMN = SCREEN_COLUMNS + 1;
+
+std::size_t index(int fromOne) {
+    return static_cast<std::size_t>(fromOne - 1);
+}
+
+}  // namespace
+
+std::uint8_t attributeFor(int foreground, int background) {
+    const int blink = foreground >= 16 ? 128 : 0;
+    return static_cast<std::uint8_t>(blink + 16 * (background % 8) + foreground % 16);
+}
+
+Screen::Screen() {
+    for (std::size_t slot = 0; slot < rowSlot_.size(); ++slot) {
+        rowSlot_[slot] = static_cast<std::uint8_t>(slot);
+    }
+}
+
+const Cell& Screen::cell(int row, int column) const {
+    return slots_[rowSlot_[index(row)]][index(column)];
+}
+
+std::span<const Cell, SCREEN_COLUMNS> Screen::row(int row) const {
+    return slots_[rowSlot_[index(row)]];
+}
+
+ScreenRow& Screen::mutableRow(int row) {
+    return slots_[rowSlot_[index(row)]];
+}
+
+void Screen::setCell(int row, int column, Cell cell) {
+    Cell& target = mutableRow(row)[index(column)];
+    if (target == cell) return;
+    target = cell;
+    markChanged(row);
+}
+
+void Screen::clear() {
+    const Cell blank{' ', attribute_};
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int column = 1; column <= SCREEN_COLUMNS; ++column) setCell(row, column, blank);
+    }
+    cursorRow_ = 1;
+    cursorColumn_ = 1;
+}
+
+void Screen::moveCursor(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void Screen::writeText(std::string_view text) {
+    const auto columnsLeft = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
+    if (!text.empty() && cursorColumn_ != 1 && text.size() > columnsLeft) endLine();
+    for (const char byte : text) putControlOrGlyph(static_cast<std::uint8_t>(byte));
+}
+
+void Screen::writeLine(std::string_view text) {
+    writeText(text);
+    endLine();
+}
+
+void Screen::writeTeletype(std::string_view bytes) {
+    for (const char byte : bytes) putTeletype(static_cast<std::uint8_t>(byte));
+}
+
+void Screen::acknowledgeChanges() {
+    changedRows_.reset();
+    pendingBells_ = 0;
+}
+
+void Screen::putGlyph(std::uint8_t glyph) {
+    if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
+    setCell(cursorRow_, cursorColumn_, Cell{glyph, attribute_});
+    ++cursorColumn_;
+}
+
+void Screen::putControlOrGlyph(std::uint8_t byte) {
+    switch (byte) {
+        case BELL:
+            ++pendingBells_;
+            break;
+        case TAB:
+            tab();
+            break;
+        case LINE_FEED:
+        case CARRIAGE_RETURN:
+            endLine();
+            break;
+        case HOME:
+            moveCursor(1, 1);
+            break;
+        case FORM_FEED:
+            clear();
+            break;
+        case CURSOR_RIGHT:
+        case CURSOR_LEFT:
+        case CURSOR_UP:
+        case CURSOR_DOWN:
+            moveInsideWindow(byte);
+            break;
+        default:
+            putGlyph(byte);
+    }
+}
+
+void Screen::putTeletype(std::uint8_t byte) {
+    switch (byte) {
+        case BELL:
+            ++pendingBells_;
+            break;
+        case BACKSPACE:
+            if (cursorColumn_ > 1) --cursorColumn_;
+            break;
+        case LINE_FEED:
+            lineFeed();
+            break;
+        case CARRIAGE_RETURN:
+            cursorColumn_ = 1;
+            break;
+        default:
+            if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
+            setCell(cursorRow_, cursorColumn_,
+                    Cell{byte, mutableRow(cursorRow_)[index(cursorColumn_)].attribute});
+            ++cursorColumn_;
+    }
+}
+
+// Tab stops are columns 9, 17, ..., 73 and the end of the row. The blanks go
+// through the ordinary character path, so a tab in the column-81 state first
+// ends the line and then fills columns 1-8 of the next row.
+void Screen::tab() {
+    do {
+        putGlyph(' ');
+    } while ((cursorColumn_ - 1) % TAB_WIDTH != 0);
+}
+
+// The cursor keys stop at the window's edges rather than wrap or scroll.
+// Up from row 25 enters the window at row 24; down never leaves it. Left from
+// the column-81 state lands on column 80; right leaves that state alone.
+void Screen::moveInsideWindow(std::uint8_t control) {
+    switch (control) {
+        case CURSOR_RIGHT:
+            if (cursorColumn_ < SCREEN_COLUMNS) ++cursorColumn_;
+            break;
+        case CURSOR_LEFT:
+            if (cursorColumn_ > 1) --cursorColumn_;
+            break;
+        case CURSOR_UP:
+            if (cursorRow_ > 1) cursorRow_ = std::min(cursorRow_ - 1, WINDOW_ROWS);
+            break;
+        default:
+            if (cursorRow_ < WINDOW_ROWS) ++cursorRow_;
+    }
+}
+
+void Screen::endLine() {
+    lineFeed();
+    cursorColumn_ = 1;
+}
+
+void Screen::lineFeed() {
+    if (cursorRow_ >= WINDOW_ROWS) {
+        scrollWindow();
+        cursorRow_ = WINDOW_ROWS;
+    } else {
+        ++cursorRow_;
+    }
+}
+
+void Screen::scrollWindow() {
+    const auto window = rowSlot_.begin() + WINDOW_ROWS;
+    std::rotate(rowSlot_.begin(), rowSlot_.begin() + 1, window);
+    mutableRow(WINDOW_ROWS).fill(Cell{' ', attribute_});
+    for (int row = 1; row <= WINDOW_ROWS; ++row) markChanged(row);
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,142 @@
+"""Runs the real binary inside a real terminal emulator (tmux) and reads its screen."""
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+BINARY = os.environ.get("TOMEPEEK_BINARY", os.path.join(os.path.dirname(__file__), "../../build/tomepeek"))
+RECORD_LENGTH = 80
+
+
+def records(*lines, fill=b" "):
+    """A help screen file's bytes: each line padded to one record."""
+    out = b""
+    for line in lines:
+        data = line.encode("latin-1") if isinstance(line, str) else line
+        out += data.ljust(RECORD_LENGTH, fill)[:RECORD_LENGTH]
+    return out
+
+
+def numbered(count):
+    return records(*[f"RECORD {n:07d}" for n in range(1, count + 1)])
+
+
+class Tmux:
+    """One private tmux server with one 80x25 pane running a shell command."""
+
+    def __init__(self, workdir, width=80, height=25):
+        self.workdir = workdir
+        self.socket = f"tomepeek-e2e-{os.getpid()}-{id(self)}"
+        self.width, self.height = width, height
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
+                              capture_output=True, text=True, check=check, timeout=20)
+
+    def start(self, command, env=None):
+        environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "HOME": self.workdir,
+                       "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        environment.update(env or {})
+        exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
+        script = os.path.join(self.workdir, "run.sh")
+        with open(script, "w") as f:
+            f.write(f"cd {shlex.quote(self.workdir)}\nexport {exports}\n{command}\n")
+        self.tmux("new-session", "-d", "-x", str(self.width), "-y", str(self.height), "sh", script)
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        return self
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def screen(self):
+        """The pane's rows as text, trailing blanks kept up to the width."""
+        rows = self.tmux("capture-pane", "-p", "-N").stdout.split("\n")[: self.height]
+        return [row.ljust(self.width) for row in rows] + [" " * self.width] * (self.height - len(rows))
+
+    def styled_row(self, row):
+        return self.tmux("capture-pane", "-p", "-e", "-N", "-S", str(row - 1), "-E", str(row - 1)).stdout
+
+    def dead(self):
+        out = self.tmux("display-message", "-p", "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}",
+                        check=False).stdout.split()
+        return out[0] == "1" if out else True
+
+    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            time.sleep(0.02)
+        raise AssertionError(f"timed out waiting for {what}:\n" + "\n".join(self.screen()))
+
+    def wait_for_text(self, text, timeout=10.0):
+        return self.wait_for(lambda s: any(text in row for row in s), timeout, repr(text))
+
+    def wait_dead(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.dead():
+                return
+            time.sleep(0.02)
+        raise AssertionError("the program did not end:\n" + "\n".join(self.screen()))
+
+    def cursor(self):
+        """(visible, row, column) of the pane's cursor, counted from 1."""
+        flag, x, y = self.tmux("display-message", "-p", "#{cursor_flag} #{cursor_x} #{cursor_y}").stdout.split()
+        return flag == "1", int(y) + 1, int(x) + 1
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+
+class TerminalTest(unittest.TestCase):
+    """Each test gets a scratch folder and a tmux pane; the shell around the
+    program records the terminal modes before and after and the exit status."""
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="tomepeek-e2e-")
+        self.panes = []
+
+    def tearDown(self):
+        for pane in self.panes:
+            pane.close()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def write_file(self, name, data):
+        path = os.path.join(self.workdir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def run_viewer(self, *args, env=None, redirect="", width=80, height=25):
+        """Starts the binary in a pane: stty -g before and after go to files."""
+        quoted = " ".join(shlex.quote(a) for a in args)
+        command = (f"stty -g > stty.before\n{shlex.quote(BINARY)} {quoted} {redirect}\n"
+                   f"echo $? > status\nstty -g > stty.after\n"
+                   f"sleep 60\n")
+        pane = Tmux(self.workdir, width, height).start(command, env)
+        self.panes.append(pane)
+        return pane
+
+    def status(self, timeout=10.0):
+        path = os.path.join(self.workdir, "status")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if os.path.exists(path) and os.path.exists(os.path.join(self.workdir, "stty.after")):
+                with open(path) as f:
+                    text = f.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.02)
+        raise AssertionError("the program did not end")
+
+    def assert_terminal_restored(self):
+        with open(os.path.join(self.workdir, "stty.before")) as f:
+            before = f.read()
+        with open(os.path.join(self.workdir, "stty.after")) as f:
+            after = f.read()
+        self.assertEqual(before, after, "terminal modes differ after the program")
