@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -21,28 +22,97 @@ struct KeySequence {
 };
 
 // Turns the bytes a terminal sends into key texts. Pure: bytes and their
-// arrival times in, key texts out; the tty layer does the reading.
+// arrival times in, key texts out. It reads nothing and never looks at a
+// clock; the tty layer does both:
+//
+//     read what poll() says is ready; feed(bytes, time of the read)
+//     while (auto key = nextKey(now)) deliver *key
+//     sleep in poll() until deadline(), or with no timeout when it is empty
+//
+// What comes out:
+// - A byte with a character code gives that one character: CR 13, Tab 9,
+//   Ctrl-C 3 (a key, never a signal), Ctrl-letters 1-26. DEL (127), which
+//   the Backspace key sends on most terminals, gives 8 as the PC's Backspace
+//   does; NUL (Ctrl-Space, Ctrl-@) gives 0 and 3 as the PC's Ctrl-@ does.
+// - Navigation and function keys give 0 and their PC scan code. Shift, Ctrl
+//   and Alt on the navigation keys are ignored (Ctrl+PgUp is still PgUp);
+//   on F1-F12 they give the PC's shifted codes (Shift+F1 84, Ctrl+F1 94,
+//   Alt+F1 104, Shift/Ctrl/Alt+F11 135/137/139); Alt outranks Ctrl, Ctrl
+//   outranks Shift.
+// - ESC alone becomes Esc once escapeTimeout passes with no further byte.
+//   ESC ESC: the first is Esc. ESC then a letter, digit, '-' or '=' within
+//   escapeTimeout is Alt+that key: 0 and the PC's Alt scan code (Alt+A 30),
+//   except ESC O and ESC P, which start sequences. ESC then any other byte
+//   gives that byte's own key, without an Esc.
+// - Once ESC [ or ESC O has come, the rest may take up to sequenceTimeout
+//   per byte. Sequences the decoder does not know (mouse reports, focus
+//   events, replies to queries, OSC/DCS/APC strings), incomplete ones that
+//   time out, and ones longer than maxSequenceLength are dropped whole:
+//   they give nothing, never an Esc and never stray characters.
+// - Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is dropped: pasted text
+//   would page through the file blindly. A paste whose end marker never
+//   comes ends at the first gap of sequenceTimeout.
+// - UTF-8 input: a whole character is one key: its PC character set byte,
+//   or '?' when the set lacks it (also for the set's pictures at 1-31 and
+//   127, which would otherwise pose as control keys). Invalid bytes give
+//   nothing. Without UTF-8 every byte is one key, untranslated.
 class KeyDecoder {
-public:
-    // Sequences from the terminal's terminfo entry come first and win over
-    // the built-in common forms.
-    explicit KeyDecoder(std::vector<KeySequence> terminfoSequences = {});
+  public:
+    // Long enough for the bytes of one key sent in one write; short enough
+    // that Esc feels immediate.
+    static constexpr std::chrono::milliseconds escapeTimeout{25};
+    // Allowed gap between the bytes of a sequence under way (slow links).
+    static constexpr std::chrono::milliseconds sequenceTimeout{750};
+    static constexpr std::size_t maxSequenceLength = 64;
 
+    // Sequences from the terminal's terminfo entry come first and win over
+    // the built-in common forms; an empty key text drops the sequence.
+    explicit KeyDecoder(std::vector<KeySequence> terminfoSequences = {}, bool utf8Input = true);
+
+    void setUtf8Input(bool utf8Input) { utf8Input_ = utf8Input; }
+
+    // Bytes read at `arrival`, in the order read.
     void feed(std::span<const std::uint8_t> bytes, KeyClock::time_point arrival);
-    // The next complete key, if any. A lone Esc is given out once `now` is
-    // past its short timeout; a sequence under way waits longer.
+    // The next complete key, if any. Ask until it gives nothing.
     std::optional<KeyText> nextKey(KeyClock::time_point now);
-    // When nextKey should be asked again for a pending partial sequence;
-    // nothing when no bytes wait (so the caller can sleep indefinitely).
+    // After nextKey gave nothing: when to ask it again, because pending
+    // partial input then times out; nothing when no bytes wait, so the
+    // caller sleeps with no timed wake-up.
     std::optional<KeyClock::time_point> deadline() const;
-    // Drops everything pending.
+    // Drops every byte that waits (type-ahead). A paste or an overlong
+    // sequence being skipped stays skipped.
     void clear();
 
-private:
-    struct Impl;
+  private:
+    struct Byte {
+        std::uint8_t value;
+        KeyClock::time_point arrival;
+    };
+    // What the stream is inside of when the bytes at the front are no key.
+    enum class Skipping { nothing, sequenceTail, stringTail, paste };
+    struct Outcome {
+        std::size_t consume = 0;
+        std::optional<KeyText> key;
+        Skipping skipping = Skipping::nothing;
+        bool endsPaste = false;
+    };
+    // `outcome` applies at once, or only from `until` on when more bytes
+    // might still complete the input.
+    struct Step {
+        std::optional<KeyClock::time_point> until;
+        Outcome outcome;
+    };
+    class Scan;
+
+    Step decide() const;
+    Step decideSkipping() const;
+    void apply(const Outcome& outcome);
+
     std::vector<KeySequence> sequences_;
-    std::deque<std::uint8_t> pending_;
-    KeyClock::time_point lastArrival_{};
+    bool utf8Input_;
+    std::deque<Byte> pending_;
+    Skipping skipping_ = Skipping::nothing;
+    KeyClock::time_point lastConsumed_{};
 };
 
 }  // namespace tomepeek

@@ -29,6 +29,9 @@ struct TerminalCapabilities {
 };
 
 // Reads terminfo for `term` (nullptr: $TERM); `utf8` from the locale.
+// Not usable: no TERM, or an entry without cursor addressing (dumb,
+// hardcopy). A TERM without an entry gets the xterm set; an entry lacking a
+// capability gets xterm's form of it, except the keypad switch.
 TerminalCapabilities loadTerminalCapabilities(const char* term, bool utf8);
 
 // The xterm-compatible set used when terminfo has no entry.

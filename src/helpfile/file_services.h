@@ -16,13 +16,13 @@ enum class FileFailure {
     fileNotFound,
     pathNotFound,
     accessRefused,
-    noDirectoryEntry,   // no room for a new entry (create)
-    sharingViolation,   // sharing or lock violation
+    noDirectoryEntry,  // no room for a new entry (create)
+    sharingViolation,  // sharing or lock violation
     driveNotReady,
     unknownMedium,
     writeProtected,
     unknownUnit,
-    hardwareFailure,    // any other device failure
+    hardwareFailure,  // any other device failure
     other,
 };
 
@@ -45,7 +45,7 @@ struct ReadResult {
 // The operating system's file services, behind an interface so tests can
 // fail any call with any reason. Paths are host paths.
 class FileServices {
-public:
+  public:
     FileServices() = default;
     FileServices(const FileServices&) = delete;
     FileServices& operator=(const FileServices&) = delete;

@@ -1,0 +1,26 @@
+#include "cmdline/usage.h"
+
+#include "console/console_ops.h"
+#include "console/program_end.h"
+#include "viewer/program.h"
+
+namespace tomepeek {
+
+const std::array<std::string_view, 9> usageLines = {
+    "",
+    "TOMEPEEK is an utility to read random access help screen files",
+    "made by the TOMEMILL program. (c) TOMEPEEK developers",
+    " ",
+    "Syntax: TOMEPEEK  [d:]helpfile.ext  pagelength",
+    " where  helpfile.ext =  full helpfile name  [drive optional] ",
+    "        pagelength   =  number of lines per page (between 1 and 23",
+    "",
+    "NOTE: The program reads a random file of record length 80.",
+};
+
+void showUsage(Program& program) {
+    for (std::string_view line : usageLines) writeLine(program.screen, line);
+    endProgram(program, ExitStatus::usageShown);
+}
+
+}  // namespace tomepeek

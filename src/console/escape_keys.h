@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "console/key_text.h"
+
+namespace tomepeek {
+
+// What the complete escape sequences of common terminals (xterm, vt220,
+// the Linux console, rxvt) stand for as PC keys. Nothing for a sequence
+// that is no key.
+
+// ESC [ params intermediates final
+std::optional<KeyText> csiKey(std::string_view params, std::string_view intermediates, char final);
+// ESC O params final
+std::optional<KeyText> ss3Key(std::string_view params, char final);
+// ESC [ [ letter (Linux console F1-F5)
+std::optional<KeyText> linuxFunctionKey(char letter);
+// ESC followed by this byte: the PC's Alt code for letters, digits, '-' and '='.
+std::optional<KeyText> altKey(std::uint8_t byte);
+
+}  // namespace tomepeek

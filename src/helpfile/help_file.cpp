@@ -1,0 +1,213 @@
+#include "helpfile/help_file.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "console/run_time_error.h"
+#include "helpfile/name_resolver.h"
+
+namespace tomepeek {
+
+namespace {
+
+constexpr int HIGHEST_FILE_NUMBER = 255;
+
+constexpr std::array<std::string_view, 9> DEVICE_NAMES{"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                       "LPT1", "LPT2", "LPT3", "PIPE"};
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isAsciiLetter(char c) {
+    return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z';
+}
+
+bool namesDevice(const std::string& name) {
+    if (name.size() < 5 || name[4] != ':') return false;
+    std::string head = name.substr(0, 4);
+    std::ranges::transform(head, head.begin(), upperAscii);
+    return std::ranges::find(DEVICE_NAMES, head) != DEVICE_NAMES.end();
+}
+
+bool isRefusedCharacter(char c) {
+    constexpr std::string_view REFUSED = "*?\"+,:;<=>[]|";
+    return static_cast<unsigned char>(c) < 32 || REFUSED.find(c) != std::string_view::npos;
+}
+
+bool hasRefusedCharacter(const std::string& name) {
+    const bool driveColon = name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':';
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == 1 && driveColon) continue;
+        if (isRefusedCharacter(name[i])) return true;
+    }
+    return false;
+}
+
+// Raises the failures that the hardware hook turns into errors at once.
+void raiseIfHardware(FileFailure failure) {
+    switch (failure) {
+        case FileFailure::driveNotReady:
+            throw RunTimeError(error::diskNotReady);
+        case FileFailure::unknownMedium:
+            throw RunTimeError(error::diskMediaError);
+        case FileFailure::writeProtected:
+            throw RunTimeError(error::permissionDenied);
+        case FileFailure::unknownUnit:
+            throw RunTimeError(error::deviceUnavailable);
+        case FileFailure::hardwareFailure:
+            throw RunTimeError(error::deviceIoError);
+        default:
+            return;
+    }
+}
+
+// A failed read or close.
+[[noreturn]] void raiseTransferFailure(FileFailure failure) {
+    raiseIfHardware(failure);
+    if (failure == FileFailure::sharingViolation) throw RunTimeError(error::permissionDenied);
+    throw RunTimeError(error::pathFileAccessError);
+}
+
+void createMissingFile(FileServices& services, const std::string& path) {
+    const FileFailure failure = services.create(path);
+    if (failure == FileFailure::none) return;
+    raiseIfHardware(failure);
+    if (failure == FileFailure::noDirectoryEntry) throw RunTimeError(error::tooManyFiles);
+    if (failure == FileFailure::fileNotFound) throw RunTimeError(error::fileNotFound);
+    throw RunTimeError(error::pathFileAccessError);
+}
+
+// Read-write first, then the lesser modes while access is refused; a
+// missing file is created once and opened again. Each pass either moves to
+// a lesser mode or spends the one creation, so the loop ends.
+FileHandle openForRecords(FileServices& services, const std::string& path) {
+    constexpr std::array MODES{AccessMode::readWrite, AccessMode::writeOnly, AccessMode::readOnly};
+    std::size_t mode = 0;
+    bool created = false;
+    bool reopening = false;
+    while (true) {
+        const OpenResult result = services.open(path, MODES[mode]);
+        if (result.failure == FileFailure::none) return result.handle;
+        raiseIfHardware(result.failure);
+        const bool afterCreation = std::exchange(reopening, false);
+        switch (result.failure) {
+            case FileFailure::accessRefused:
+            case FileFailure::sharingViolation:
+                if (mode + 1 == MODES.size()) {
+                    if (result.failure == FileFailure::sharingViolation) {
+                        throw RunTimeError(error::permissionDenied);
+                    }
+                    throw RunTimeError(error::pathFileAccessError);
+                }
+                ++mode;
+                break;
+            case FileFailure::fileNotFound:
+                if (created) throw RunTimeError(error::fileNotFound);
+                createMissingFile(services, path);
+                created = true;
+                reopening = true;
+                mode = 0;
+                break;
+            case FileFailure::pathNotFound:
+                if (afterCreation) throw RunTimeError(error::pathFileAccessError);
+                throw RunTimeError(error::pathNotFound);
+            default:
+                throw RunTimeError(error::pathFileAccessError);
+        }
+    }
+}
+
+// An ordinary file among the matches, so that the open agrees with the
+// presence test; otherwise whatever is there, to fail as it will.
+std::string hostPathOf(FileServices& services, const ResolvedName& resolved) {
+    for (const std::string& match : resolved.matches) {
+        if (services.kindOf(match) == EntryKind::regularFile) return match;
+    }
+    return resolved.matches.empty() ? resolved.fallbackPath : resolved.matches.front();
+}
+
+template <typename Files>
+auto* findOpenFile(Files& files, int fileNumber) {
+    const auto found = std::ranges::find(files.openFiles, fileNumber, &OpenFile::fileNumber);
+    return found == files.openFiles.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+int freeFileNumber(const HelpFiles& files) {
+    int number = 1;
+    while (findOpenFile(files, number) != nullptr) ++number;
+    return number;
+}
+
+void openHelpFile(HelpFiles& files, const std::string& name, std::int16_t fileNumber,
+                  int recordLength) {
+    if (name.empty()) throw RunTimeError(error::badFileNameOrNumber);
+    const bool device = namesDevice(name);
+    ResolvedName resolved;
+    if (!device) {
+        if (hasRefusedCharacter(name)) throw RunTimeError(error::badFileName);
+        resolved = resolveName(files.services, name, false);
+        if (resolved.driveMissing) throw RunTimeError(error::deviceUnavailable);
+    }
+    if (fileNumber < 1 || fileNumber > HIGHEST_FILE_NUMBER) {
+        throw RunTimeError(error::badFileNameOrNumber);
+    }
+    if (findOpenFile(files, fileNumber) != nullptr) throw RunTimeError(error::fileAlreadyOpen);
+    if (recordLength <= 0) throw RunTimeError(error::illegalFunctionCall);
+    if (device) throw RunTimeError(error::deviceUnavailable);
+    if (resolved.directoryMissing) throw RunTimeError(error::pathNotFound);
+
+    const FileHandle handle = openForRecords(files.services, hostPathOf(files.services, resolved));
+    files.openFiles.push_back({fileNumber, handle, recordLength, false});
+}
+
+void loadHelpRecord(HelpFiles& files, std::int16_t fileNumber, std::int32_t recordNumber,
+                    std::span<std::uint8_t> buffer) {
+    if (recordNumber <= 0) throw RunTimeError(error::badRecordNumber);
+    // Every file of the table is open for records, so "Bad file mode" cannot arise.
+    OpenFile* file = findOpenFile(files, fileNumber);
+    if (file == nullptr) throw RunTimeError(error::badFileNameOrNumber);
+    if (buffer.size() > static_cast<std::size_t>(file->recordLength)) {
+        throw RunTimeError(error::badRecordLength);
+    }
+    const std::uint64_t position = static_cast<std::uint64_t>(recordNumber - 1) *
+                                   static_cast<std::uint64_t>(file->recordLength);
+    if (position > std::numeric_limits<std::uint32_t>::max()) {
+        throw RunTimeError(error::badRecordNumber);
+    }
+
+    const ReadResult result = files.services.readAt(file->handle, position, buffer);
+    if (result.failure != FileFailure::none) raiseTransferFailure(result.failure);
+    const std::size_t count = std::min(result.count, buffer.size());
+    file->atEnd = count < buffer.size();
+    std::ranges::fill(buffer.subspan(count), std::uint8_t{0});
+}
+
+bool helpFileAtEnd(const HelpFiles& files, std::int16_t fileNumber) {
+    const OpenFile* file = findOpenFile(files, fileNumber);
+    if (file == nullptr) throw RunTimeError(error::badFileNameOrNumber);
+    return file->atEnd;
+}
+
+std::string recordText(const HelpRecord& record) {
+    return {record.begin(), record.end()};
+}
+
+void closeAllFiles(HelpFiles& files) {
+    // The table is emptied first: a failure raised here ends the program
+    // through a path that closes all files again, and must find none.
+    const std::vector<OpenFile> closing = std::exchange(files.openFiles, {});
+    FileFailure first = FileFailure::none;
+    for (const OpenFile& file : closing) {
+        const FileFailure failure = files.services.close(file.handle);
+        if (first == FileFailure::none) first = failure;
+    }
+    if (first != FileFailure::none) raiseTransferFailure(first);
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "helpfile/file_services.h"
+
+namespace tomepeek {
+
+// File services of a POSIX host.
+//
+// Only regular files are ever opened: a FIFO would block the open or every
+// read, and opening a device node can have effects of its own, so any other
+// kind of entry is refused (FileFailure::other) before and again after the
+// open. Opens carry O_NONBLOCK as well, which on a regular file matters only
+// where a lease or lock is held: the open or read then fails with a sharing
+// violation instead of waiting.
+class PosixFileServices final : public FileServices {
+  public:
+    OpenResult open(const std::string& path, AccessMode mode) override;
+    FileFailure create(const std::string& path) override;
+    FileFailure close(FileHandle handle) override;
+    ReadResult readAt(FileHandle handle, std::uint64_t position,
+                      std::span<std::uint8_t> buffer) override;
+
+    std::optional<std::string> currentDirectory() override;
+    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
+    EntryKind kindOf(const std::string& path) override;
+};
+
+}  // namespace tomepeek

@@ -1,0 +1,347 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tomepeek {
+namespace {
+
+using namespace std::chrono_literals;
+using Keys = std::vector<KeyText>;
+
+const KeyClock::time_point t0 = KeyClock::time_point{} + 1h;
+const KeyText esc = characterKey(27);
+
+void feed(KeyDecoder& decoder, std::string_view bytes, KeyClock::time_point arrival) {
+    std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
+    decoder.feed(raw, arrival);
+}
+
+Keys drain(KeyDecoder& decoder, KeyClock::time_point now) {
+    Keys keys;
+    while (auto key = decoder.nextKey(now)) keys.push_back(*key);
+    return keys;
+}
+
+// Everything fed at once, then asked long after every timeout.
+Keys settled(std::string_view bytes, KeyDecoder decoder = KeyDecoder{}) {
+    feed(decoder, bytes, t0);
+    Keys keys = drain(decoder, t0);
+    for (const KeyText& key : drain(decoder, t0 + 1h)) keys.push_back(key);
+    EXPECT_EQ(decoder.deadline(), std::nullopt) << "bytes left pending";
+    return keys;
+}
+
+TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
+    struct Case {
+        std::string bytes;
+        KeyText key;
+    };
+    const KeyText pgUp = extendedKey(scan::pageUp);
+    const KeyText up = extendedKey(scan::up);
+    const KeyText f1 = extendedKey(scan::f1);
+    const std::vector<Case> cases{
+        {"\r", characterKey(13)},
+        {"\t", characterKey(9)},
+        {"\x03", characterKey(3)},
+        {"\x1a", characterKey(26)},
+        {"\x7f", characterKey(8)},
+        {"\x08", characterKey(8)},
+        {std::string(1, '\0'), extendedKey(3)},
+        {" ", characterKey(' ')},
+        // PgUp: vt220/xterm/Linux, xterm with modifiers, rxvt Ctrl/Shift/both
+        {"\x1b[5~", pgUp},
+        {"\x1b[5;5~", pgUp},
+        {"\x1b[5;2~", pgUp},
+        {"\x1b[5;3~", pgUp},
+        {"\x1b[5^", pgUp},
+        {"\x1b[5$", pgUp},
+        {"\x1b[5@", pgUp},
+        {"\x1b[6~", extendedKey(scan::pageDown)},
+        {"\x1b[A", up},
+        {"\x1bOA", up},
+        {"\x1b[1;5A", up},
+        {"\x1b[a", up},
+        {"\x1bOa", up},
+        {"\x1b[B", extendedKey(scan::down)},
+        {"\x1bOC", extendedKey(scan::right)},
+        {"\x1b[D", extendedKey(scan::left)},
+        {"\x1b[H", extendedKey(scan::home)},
+        {"\x1b[1~", extendedKey(scan::home)},
+        {"\x1b[7~", extendedKey(scan::home)},
+        {"\x1bOF", extendedKey(scan::end)},
+        {"\x1b[4~", extendedKey(scan::end)},
+        {"\x1b[8$", extendedKey(scan::end)},
+        {"\x1b[2~", extendedKey(scan::insert)},
+        {"\x1b[3;5~", extendedKey(scan::del)},
+        {"\x1bOP", f1},
+        {"\x1b[[A", f1},
+        {"\x1b[11~", f1},
+        {"\x1b[[E", extendedKey(scan::f5)},
+        {"\x1b[17~", extendedKey(scan::f6)},
+        {"\x1b[21~", extendedKey(scan::f10)},
+        {"\x1b[23~", extendedKey(scan::f11)},
+        {"\x1b[24~", extendedKey(scan::f12)},
+        {"\x1b[1;2P", extendedKey(84)},    // Shift+F1
+        {"\x1bO2P", extendedKey(84)},      // Shift+F1, older form
+        {"\x1b[11^", extendedKey(94)},     // rxvt Ctrl+F1
+        {"\x1b[1;3S", extendedKey(107)},   // Alt+F4
+        {"\x1b[24;5~", extendedKey(138)},  // Ctrl+F12
+        {"\x1b[25~", extendedKey(86)},     // rxvt Shift+F3
+        {"\x1b[Z", extendedKey(15)},       // Shift+Tab
+        {"\x1bOM", characterKey(13)},      // keypad Enter
+        {"\x1bOp", characterKey('0')},
+        {"\x1bOk", characterKey('+')},
+        // Alt
+        {"\x1b"
+         "a",
+         extendedKey(30)},
+        {"\x1bZ", extendedKey(44)},
+        {"\x1b"
+         "1",
+         extendedKey(120)},
+        {"\x1b"
+         "0",
+         extendedKey(129)},
+        {"\x1b.", characterKey('.')},
+        {"\x1b\x7f", characterKey(8)},
+        // UTF-8
+        {"\xC3\xA9", characterKey(130)},      // é
+        {"\xE2\x96\x91", characterKey(176)},  // light shade
+        {"\xE2\x82\xAC", characterKey('?')},  // euro sign: not in the set
+        {"\xE2\x86\x90", characterKey('?')},  // left arrow: the picture of 27, not Esc
+        {"\xF0\x9F\x98\x80", characterKey('?')},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        feed(decoder, c.bytes, t0);
+        EXPECT_EQ(drain(decoder, t0), Keys{c.key}) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decoder.deadline(), std::nullopt) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(KeyDecoder, LoneEscapeBecomesEscOnlyAfterItsTimeout) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    feed(decoder, "\x1b", t0);
+    EXPECT_EQ(decoder.nextKey(t0), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::escapeTimeout);
+    EXPECT_EQ(decoder.nextKey(t0 + KeyDecoder::escapeTimeout - 1ms), std::nullopt);
+    EXPECT_EQ(decoder.nextKey(*decoder.deadline()), esc);
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+}
+
+TEST(KeyDecoder, ByteAfterTheEscapeTimeoutIsAKeyOfItsOwn) {
+    // Decided by arrival times, not by when the caller asks.
+    for (const char* next : {"[", "O", "a", "]"}) {
+        KeyDecoder decoder;
+        feed(decoder, "\x1b", t0);
+        feed(decoder, next, t0 + KeyDecoder::escapeTimeout);
+        EXPECT_EQ(drain(decoder, t0 + KeyDecoder::escapeTimeout), (Keys{esc, KeyText(next)}))
+            << next;
+    }
+}
+
+TEST(KeyDecoder, SequenceSplitOverSlowReadsStaysOneKey) {
+    KeyDecoder decoder;
+    feed(decoder, "\x1b", t0);
+    feed(decoder, "[", t0 + 20ms);
+    EXPECT_EQ(decoder.nextKey(t0 + 20ms), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), t0 + 20ms + KeyDecoder::sequenceTimeout);
+    feed(decoder, "5", t0 + 700ms);
+    EXPECT_EQ(decoder.nextKey(t0 + 1400ms), std::nullopt);
+    feed(decoder, "~", t0 + 1400ms);
+    EXPECT_EQ(drain(decoder, t0 + 1400ms), Keys{extendedKey(scan::pageUp)});
+}
+
+TEST(KeyDecoder, IncompleteInputTimesOutToNothing) {
+    for (std::string_view partial :
+         {"\x1b[", "\x1b[5", "\x1b[1;", "\x1bO", "\x1b[[", "\x1b[M!", "\x1b]0;title", "\xE2\x82"}) {
+        KeyDecoder decoder;
+        feed(decoder, partial, t0);
+        EXPECT_EQ(decoder.nextKey(t0 + KeyDecoder::sequenceTimeout - 1ms), std::nullopt);
+        EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::sequenceTimeout);
+        EXPECT_EQ(decoder.nextKey(t0 + KeyDecoder::sequenceTimeout), std::nullopt);
+        EXPECT_EQ(decoder.deadline(), std::nullopt) << testing::PrintToString(partial);
+        feed(decoder, "x", t0 + 2s);
+        EXPECT_EQ(drain(decoder, t0 + 2s), Keys{characterKey('x')})
+            << testing::PrintToString(partial);
+    }
+}
+
+TEST(KeyDecoder, InputThatIsNoKeyIsDroppedWhole) {
+    const std::vector<std::string> cases{
+        "\x1b[99z",
+        "\x1b[?1;2c",       // device attributes reply
+        "\x1b[24;80R",      // cursor position report
+        "\x1b[1;2$y",       // mode report: '$' as an intermediate
+        "\x1b[M \xff\xa0",  // X10 mouse, positions past 127
+        "\x1b[<0;10;20M",
+        "\x1b[<0;10;20m",  // SGR mouse
+        "\x1b[I",
+        "\x1b[O",                          // focus
+        "\x1b]11;rgb:0000/0000/0000\x07",  // OSC ended by BEL
+        "\x1b]2;title\x1b\\",              // OSC ended by ST
+        "\x1bP1$r0m\x1b\\",                // DCS
+        "\x1b_app\x1b\\",                  // APC
+        "\x1b\\",                          // a lone string terminator
+        "\x1b[200~pasted \x1b text\r\x1b[5~\x1b[201~",
+        "\x1b[" + std::string(100, '1') + "~",
+        "\x1b]" + std::string(200, 'a') + "\x07",
+        "\x1b[1;2$3~",                       // parameter after an intermediate
+        "\x80\xBF\xC0\xAF\xED\xA0\x80\xF5",  // invalid UTF-8
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_EQ(settled(bytes + "x"), Keys{characterKey('x')}) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(KeyDecoder, BrokenSequenceGivesUpTheByteThatBrokeIt) {
+    EXPECT_EQ(settled("\x1b[5\r"), Keys{characterKey(13)});
+    EXPECT_EQ(settled("\x1b[5\x1b[6~"), Keys{extendedKey(scan::pageDown)});
+    EXPECT_EQ(settled("\xC3"
+                      "a"),
+              Keys{characterKey('a')});
+}
+
+TEST(KeyDecoder, PasteWithoutEndMarkerEndsAtTheFirstGap) {
+    KeyDecoder decoder;
+    feed(decoder, "\x1b[200~abc", t0);
+    feed(decoder, "def", t0 + 500ms);
+    feed(decoder, "x", t0 + 500ms + KeyDecoder::sequenceTimeout);
+    EXPECT_EQ(drain(decoder, t0 + 2s), Keys{characterKey('x')});
+}
+
+TEST(KeyDecoder, EscapeEscapeGivesEscAtOnce) {
+    KeyDecoder decoder;
+    feed(decoder, "\x1b\x1b", t0);
+    EXPECT_EQ(drain(decoder, t0), Keys{esc});
+    EXPECT_EQ(drain(decoder, t0 + KeyDecoder::escapeTimeout), Keys{esc});
+    EXPECT_EQ(settled("\x1b\x1b[A"), (Keys{esc, extendedKey(scan::up)}));
+}
+
+TEST(KeyDecoder, TerminfoSequencesWinOverBuiltInForms) {
+    const KeyText f9 = extendedKey(scan::f9);
+    const std::vector<KeySequence> terminfo{
+        {"\x1b[5~", extendedKey(scan::pageDown)},
+        {"\x1b[3;3z", f9},
+        {"\x1b[3;3", extendedKey(scan::f8)},  // a prefix of another: used only if nothing follows
+        {"\x1b[6~", ""},
+    };
+    EXPECT_EQ(settled("\x1b[5~", KeyDecoder{terminfo}), Keys{extendedKey(scan::pageDown)});
+    EXPECT_EQ(settled("\x1b[6~x", KeyDecoder{terminfo}), Keys{characterKey('x')});
+    EXPECT_EQ(settled("\x1b[3;3", KeyDecoder{terminfo}), Keys{extendedKey(scan::f8)});
+
+    KeyDecoder decoder{terminfo};
+    feed(decoder, "\x1b[3;3", t0);
+    EXPECT_EQ(decoder.nextKey(t0 + 100ms), std::nullopt);
+    feed(decoder, "z", t0 + 100ms);
+    EXPECT_EQ(drain(decoder, t0 + 100ms), Keys{f9});
+}
+
+TEST(KeyDecoder, WithoutUtf8EveryByteIsOneKey) {
+    KeyDecoder decoder{{}, false};
+    EXPECT_EQ(settled("\xC3\xA9", decoder), (Keys{characterKey(0xC3), characterKey(0xA9)}));
+    decoder.setUtf8Input(true);
+    EXPECT_EQ(settled("\xC3\xA9", decoder), Keys{characterKey(130)});
+}
+
+TEST(KeyDecoder, Utf8CharacterSplitOverReadsIsOneKey) {
+    KeyDecoder decoder;
+    feed(decoder, "\xE2", t0);
+    feed(decoder, "\x96", t0 + 300ms);
+    EXPECT_EQ(decoder.nextKey(t0 + 300ms), std::nullopt);
+    feed(decoder, "\x91", t0 + 600ms);
+    EXPECT_EQ(drain(decoder, t0 + 600ms), Keys{characterKey(176)});
+}
+
+TEST(KeyDecoder, ClearDropsWhatWaits) {
+    KeyDecoder decoder;
+    feed(decoder, "abc\x1b[", t0);
+    decoder.clear();
+    EXPECT_EQ(decoder.deadline(), std::nullopt);
+    EXPECT_EQ(decoder.nextKey(t0 + 1h), std::nullopt);
+    feed(decoder, "x", t0 + 1h);
+    EXPECT_EQ(drain(decoder, t0 + 1h), Keys{characterKey('x')});
+}
+
+TEST(KeyDecoder, EveryByteAloneGivesAtMostOneKeyAndLeavesNothingPending) {
+    for (bool utf8 : {true, false}) {
+        for (int value = 0; value < 256; ++value) {
+            const std::string bytes(1, static_cast<char>(value));
+            const std::size_t expected = !utf8 || value < 0x80 ? 1u : 0u;
+            EXPECT_EQ(settled(bytes, KeyDecoder{{}, utf8}).size(), expected)
+                << value << (utf8 ? " utf8" : "");
+        }
+    }
+}
+
+TEST(KeyDecoder, SplittingWithinTheTimeoutsNeverChangesTheKeys) {
+    const std::vector<std::string> fragments{
+        "a",
+        "\r",
+        "\x1b",
+        "\x1b\x1b",
+        "\x1b[5~",
+        "\x1b[1;5A",
+        "\x1bOP",
+        "\x1b[[B",
+        "\x1b[5$",
+        "\x1b[<0;1;2M",
+        "\x1b[M !!",
+        "\x1b]0;t\x07",
+        "\x1b]0;t\x1b\\",
+        "\x1b[200~pa\x1bste\x1b[201~",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xC3",
+        "\x80",
+        "[",
+        "O",
+        "5",
+        ";",
+        "~",
+        "\x7f",
+        "\x1b"
+        "a",
+        "\x1b[" + std::string(70, '2') + "~",
+    };
+    std::mt19937 random(20240601);
+    auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string stream;
+        for (int i = 0; i < 30; ++i) {
+            if (below(4) == 0) {
+                stream += static_cast<char>(below(256));
+            } else {
+                stream += fragments[below(fragments.size())];
+            }
+        }
+        const Keys whole = settled(stream);
+
+        KeyDecoder decoder;
+        Keys split;
+        KeyClock::time_point at = t0;
+        for (std::size_t start = 0; start < stream.size();) {
+            const std::size_t length = 1 + below(std::min<std::size_t>(8, stream.size() - start));
+            feed(decoder, std::string_view(stream).substr(start, length), at);
+            for (const KeyText& key : drain(decoder, at)) split.push_back(key);
+            start += length;
+            const bool afterEscape = stream[start - 1] == '\x1b';
+            const auto limit =
+                afterEscape ? KeyDecoder::escapeTimeout : KeyDecoder::sequenceTimeout;
+            at += std::chrono::milliseconds(below(static_cast<std::size_t>(limit.count())));
+        }
+        for (const KeyText& key : drain(decoder, at + 1h)) split.push_back(key);
+        ASSERT_EQ(split, whole) << "round " << round << " " << testing::PrintToString(stream);
+    }
+}
+
+}  // namespace
+}  // namespace tomepeek

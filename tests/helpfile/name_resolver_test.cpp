@@ -1,0 +1,117 @@
+#include "helpfile/name_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "helpfile/posix_file_services.h"
+#include "support/fake_file_services.h"
+#include "support/temporary_directory.h"
+
+namespace tomepeek {
+namespace {
+
+using testing::CurrentDirectory;
+using testing::FakeFileServices;
+using testing::TemporaryDirectory;
+
+class NameResolverTest : public ::testing::Test {
+  protected:
+    NameResolverTest() {
+        for (const char* name :
+             {"HELP.HLP", "Help.Hlp", "help.hlp", "h1.txt", "hh.txt", "DOCS", "Docs/Page.hlp"}) {
+            folder.write(name, "x");
+        }
+    }
+
+    std::vector<std::string> matches(const std::string& name, bool wildcards) {
+        const ResolvedName resolved = resolveName(services, name, wildcards);
+        EXPECT_FALSE(resolved.driveMissing) << name;
+        EXPECT_FALSE(resolved.directoryMissing) << name;
+        std::vector<std::string> relative;
+        for (const std::string& match : resolved.matches) {
+            relative.push_back(std::filesystem::path(match).lexically_relative(folder.path()));
+        }
+        return relative;
+    }
+
+    TemporaryDirectory folder;
+    CurrentDirectory inFolder{folder.path()};
+    PosixFileServices services;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(NameResolverTest, NamesMatchCaseBlindExactSpellingFirstThenByteOrder) {
+    const std::vector<std::pair<std::string, Names>> cases{
+        {"HELP.HLP", {"HELP.HLP", "Help.Hlp", "help.hlp"}},
+        {"help.hlp", {"help.hlp", "HELP.HLP", "Help.Hlp"}},
+        {"HeLp.HlP", {"HELP.HLP", "Help.Hlp", "help.hlp"}},
+        {"DOCS\\PAGE.HLP", {"Docs/Page.hlp"}},  // the file DOCS is passed over
+        {"docs/page.hlp", {"Docs/Page.hlp"}},
+        {".\\DOCS\\..\\DOCS/.\\PAGE.HLP", {"Docs/Page.hlp"}},
+        {"DOCS\\", {"Docs"}},
+        {"DOCS\\..", {"."}},
+        {"NOPE.HLP", {}},
+        {"*.HLP", {}},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(matches(name, false), expected) << name;
+    }
+}
+
+TEST_F(NameResolverTest, WildcardsAreGlobsOfTheLastComponent) {
+    const std::vector<std::pair<std::string, Names>> cases{
+        {"*.HLP", {"HELP.HLP", "Help.Hlp", "help.hlp"}},
+        {"H?.TXT", {"h1.txt", "hh.txt"}},
+        {"?.TXT", {}},
+        {"H*", {"HELP.HLP", "Help.Hlp", "h1.txt", "help.hlp", "hh.txt"}},
+        {"*E*P.*", {"HELP.HLP", "Help.Hlp", "help.hlp"}},
+        {"DOCS\\*", {"Docs/Page.hlp"}},
+        {"*", {"DOCS", "Docs", "HELP.HLP", "Help.Hlp", "h1.txt", "help.hlp", "hh.txt"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(matches(name, true), expected) << name;
+    }
+    EXPECT_TRUE(resolveName(services, "DOC?\\PAGE.HLP", true).directoryMissing);
+}
+
+TEST_F(NameResolverTest, MissingPiecesAreReported) {
+    EXPECT_TRUE(resolveName(services, "NODIR\\HELP.HLP", false).directoryMissing);
+    EXPECT_TRUE(resolveName(services, "HELP.HLP\\X", false).directoryMissing);
+    EXPECT_TRUE(resolveName(services, "C:\\HELP.HLP", false).driveMissing);
+    EXPECT_TRUE(resolveName(services, "a:HELP.HLP", false).driveMissing);
+}
+
+TEST_F(NameResolverTest, FallbackIsTheResolvedDirectoryAndTheNameAsGiven) {
+    EXPECT_EQ(resolveName(services, "NEW.HLP", false).fallbackPath, folder / "NEW.HLP");
+    EXPECT_EQ(resolveName(services, "DOCS\\NEW.HLP", false).fallbackPath, folder / "Docs/NEW.HLP");
+}
+
+TEST_F(NameResolverTest, AbsoluteNamesIgnoreTheCurrentDirectory) {
+    std::string name = folder / "DOCS/PAGE.HLP";
+    std::ranges::replace(name, '/', '\\');
+    const CurrentDirectory elsewhere("/");
+    EXPECT_EQ(resolveName(services, name, false).matches, Names{folder / "Docs/Page.hlp"});
+}
+
+TEST(NameResolverHost, RelativeNameWithoutCurrentDirectoryIsAMissingDrive) {
+    FakeFileServices fake;
+    fake.addFile("/help.hlp");
+    fake.setCurrentDirectory(std::nullopt);
+    EXPECT_TRUE(resolveName(fake, "HELP.HLP", false).driveMissing);
+    EXPECT_EQ(resolveName(fake, "\\HELP.HLP", false).matches, Names{"/help.hlp"});
+}
+
+TEST(NameResolverHost, UnlistableDirectoryStillFindsTheNameAsTyped) {
+    FakeFileServices fake;
+    fake.addFile("/locked/inner/help.hlp");
+    fake.fail(FakeFileServices::Call::listDirectory, FileFailure::accessRefused).onPath("/locked");
+    EXPECT_EQ(resolveName(fake, "/LOCKED/inner/HELP.HLP", false).matches,
+              Names{"/locked/inner/help.hlp"});
+    EXPECT_TRUE(resolveName(fake, "/locked/INNER/HELP.HLP", false).directoryMissing);
+}
+
+}  // namespace
+}  // namespace tomepeek

@@ -1,0 +1,161 @@
+#include "helpfile/posix_file_services.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "helpfile/help_file.h"
+#include "support/temporary_directory.h"
+
+namespace tomepeek {
+namespace {
+
+using testing::TemporaryDirectory;
+
+std::string readWhole(const std::string& path) {
+    std::ostringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+class PosixFileServicesTest : public ::testing::Test {
+  protected:
+    TemporaryDirectory folder;
+    PosixFileServices services;
+};
+
+TEST_F(PosixFileServicesTest, ReadsFillTheBufferUntilTheEnd) {
+    std::string contents(100, 'a');
+    contents[80] = 'b';
+    const std::string path = folder.write("help.hlp", contents);
+    const OpenResult opened = services.open(path, AccessMode::readOnly);
+    ASSERT_EQ(opened.failure, FileFailure::none);
+
+    std::array<std::uint8_t, 80> buffer{};
+    EXPECT_EQ(services.readAt(opened.handle, 0, buffer).count, 80u);
+    const ReadResult tail = services.readAt(opened.handle, 80, buffer);
+    EXPECT_EQ(tail.count, 20u);
+    EXPECT_EQ(buffer[0], 'b');
+    const ReadResult beyond = services.readAt(opened.handle, 4'294'967'280u, buffer);
+    EXPECT_EQ(beyond.count, 0u);
+    EXPECT_EQ(beyond.failure, FileFailure::none);
+    EXPECT_EQ(services.close(opened.handle), FileFailure::none);
+    EXPECT_EQ(services.close(opened.handle), FileFailure::other);
+}
+
+TEST_F(PosixFileServicesTest, OpenFailuresTellMissingFilesFromMissingPaths) {
+    folder.write("file", "x");
+    std::filesystem::create_directory(folder.path() / "dir");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, FileFailure>> cases{
+        {"dir/missing", FileFailure::fileNotFound},
+        {"nodir/missing", FileFailure::pathNotFound},
+        {"file/missing", FileFailure::pathNotFound},
+        {"dir", FileFailure::other},
+        {"fifo", FileFailure::other},  // would block an open or a read
+    };
+    for (const auto& [relative, expected] : cases) {
+        for (AccessMode mode : {AccessMode::readWrite, AccessMode::readOnly}) {
+            const OpenResult result = services.open(folder / relative, mode);
+            EXPECT_EQ(result.failure, expected) << relative;
+            EXPECT_LT(result.handle, 0);
+        }
+    }
+}
+
+TEST_F(PosixFileServicesTest, CreateMakesOnlyNewEmptyFiles) {
+    const std::string fresh = folder / "NEW.HLP";
+    EXPECT_EQ(services.create(fresh), FileFailure::none);
+    EXPECT_EQ(services.kindOf(fresh), EntryKind::regularFile);
+    EXPECT_EQ(std::filesystem::file_size(fresh), 0u);
+
+    const std::string existing = folder.write("old.hlp", "keep");
+    EXPECT_EQ(services.create(existing), FileFailure::other);
+    EXPECT_EQ(readWhole(existing), "keep");
+
+    const std::string link = folder / "link.hlp";
+    std::filesystem::create_symlink(folder / "target.hlp", link);
+    EXPECT_EQ(services.create(link), FileFailure::other);
+    EXPECT_FALSE(std::filesystem::exists(folder / "target.hlp"));
+
+    EXPECT_EQ(services.create(folder / "nodir/NEW.HLP"), FileFailure::pathNotFound);
+}
+
+TEST_F(PosixFileServicesTest, DirectoriesListWithoutDotEntries) {
+    folder.write("a", "");
+    folder.write("sub/b", "");
+    auto names = services.listDirectory(folder.path().string());
+    ASSERT_TRUE(names);
+    std::ranges::sort(*names);
+    EXPECT_EQ(*names, (std::vector<std::string>{"a", "sub"}));
+    EXPECT_FALSE(services.listDirectory(folder / "missing"));
+    EXPECT_EQ(services.kindOf(folder / "sub"), EntryKind::directory);
+    EXPECT_EQ(services.kindOf(folder / "a"), EntryKind::regularFile);
+    EXPECT_EQ(services.kindOf(folder / "missing"), EntryKind::missing);
+    EXPECT_EQ(services.currentDirectory(), std::filesystem::current_path().string());
+}
+
+// Counts the reads that pass through to the host.
+class CountingFileServices final : public FileServices {
+  public:
+    OpenResult open(const std::string& path, AccessMode mode) override {
+        return host.open(path, mode);
+    }
+    FileFailure create(const std::string& path) override {
+        ++creates;
+        return host.create(path);
+    }
+    FileFailure close(FileHandle handle) override { return host.close(handle); }
+    ReadResult readAt(FileHandle handle, std::uint64_t position,
+                      std::span<std::uint8_t> buffer) override {
+        ++reads;
+        return host.readAt(handle, position, buffer);
+    }
+    std::optional<std::string> currentDirectory() override { return host.currentDirectory(); }
+    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+        return host.listDirectory(path);
+    }
+    EntryKind kindOf(const std::string& path) override { return host.kindOf(path); }
+
+    PosixFileServices host;
+    int reads = 0;
+    int creates = 0;
+};
+
+TEST_F(PosixFileServicesTest, ViewingLeavesTheFileAsItWas) {
+    std::string contents;
+    for (int i = 0; i < 250; ++i) contents += static_cast<char>('A' + i % 26);
+    const std::string path = folder.write("help.hlp", contents);
+    const timespec longAgo[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+
+    CountingFileServices counting;
+    HelpFiles files(counting);
+    openHelpFile(files, folder / "HELP.HLP", 1, RECORD_LENGTH);
+    HelpRecord record{};
+    std::string seen;
+    for (std::int32_t number = 1; number <= 5; ++number) {
+        loadHelpRecord(files, 1, number, record);
+        seen += recordText(record);
+    }
+    closeAllFiles(files);
+
+    EXPECT_EQ(counting.reads, 5);
+    EXPECT_EQ(counting.creates, 0);
+    EXPECT_EQ(seen.substr(0, 250), contents);
+    EXPECT_EQ(seen.substr(250), std::string(150, '\0'));
+    EXPECT_EQ(readWhole(path), contents);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, longAgo[1].tv_sec);
+    EXPECT_EQ(status.st_mtim.tv_nsec, 0);
+}
+
+}  // namespace
+}  // namespace tomepeek

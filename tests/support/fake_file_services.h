@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helpfile/file_services.h"
+
+namespace tomepeek::testing {
+
+// An in-memory file system behind FileServices. Paths are absolute, "/"
+// separated; adding an entry adds its directories. Any call can be made to
+// fail, and every call is logged.
+class FakeFileServices : public FileServices {
+  public:
+    enum class Call { open, create, close, readAt, currentDirectory, listDirectory, kindOf };
+
+    struct CallRecord {
+        Call call = Call::open;
+        std::string path{};  // empty for calls on a handle
+        std::optional<AccessMode> mode{};
+        FileHandle handle = -1;
+        std::uint64_t position = 0;
+        std::size_t size = 0;
+    };
+
+    // Makes matching calls fail; narrow it with the setters. Rules are tried
+    // in the order they were made, and one that is used up is passed over.
+    struct FailureRule {
+        Call call = Call::open;
+        FileFailure failure = FileFailure::none;
+        std::optional<AccessMode> mode{};
+        std::optional<std::string> path{};
+        int remaining = -1;  // below zero: for ever
+
+        FailureRule& inMode(AccessMode m) { return mode = m, *this; }
+        FailureRule& onPath(std::string p) { return path = std::move(p), *this; }
+        FailureRule& times(int n) { return remaining = n, *this; }
+    };
+
+    FakeFileServices();
+
+    void addFile(const std::string& path, std::string contents = {});
+    void addDirectory(const std::string& path);
+    // An entry that is neither a file nor a directory (a FIFO, a device).
+    void addOther(const std::string& path);
+    void setCurrentDirectory(std::optional<std::string> path) { current_ = std::move(path); }
+
+    // For currentDirectory and listDirectory a failure means no answer; for
+    // kindOf it means "missing".
+    FailureRule& fail(Call call, FileFailure failure);
+
+    bool exists(const std::string& path) const { return entries_.contains(path); }
+    const std::string& contents(const std::string& path) const;
+    std::size_t openHandles() const { return handles_.size(); }
+
+    const std::vector<CallRecord>& log() const { return log_; }
+    int count(Call call) const;
+    std::vector<AccessMode> openModes() const;
+
+    OpenResult open(const std::string& path, AccessMode mode) override;
+    FileFailure create(const std::string& path) override;
+    FileFailure close(FileHandle handle) override;
+    ReadResult readAt(FileHandle handle, std::uint64_t position,
+                      std::span<std::uint8_t> buffer) override;
+    std::optional<std::string> currentDirectory() override;
+    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
+    EntryKind kindOf(const std::string& path) override;
+
+  private:
+    struct Entry {
+        EntryKind kind;
+        std::string contents;
+    };
+    struct Handle {
+        std::string path;
+        AccessMode mode;
+    };
+
+    void addEntry(const std::string& path, Entry entry);
+    FileFailure injected(const CallRecord& record);
+    FileFailure missingFailure(const std::string& path) const;
+
+    std::map<std::string, Entry> entries_;
+    std::map<FileHandle, Handle> handles_;
+    FileHandle nextHandle_ = 3;
+    std::optional<std::string> current_ = "/";
+    std::deque<FailureRule> rules_;  // deque: fail() hands out references
+    std::vector<CallRecord> log_;
+};
+
+}  // namespace tomepeek::testing

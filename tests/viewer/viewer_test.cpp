@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/program_end.h"
+#include "support/fake_file_services.h"
+#include "support/scripted_terminal.h"
+#include "viewer/program.h"
+#include "viewer/run_program.h"
+
+namespace tomepeek {
+namespace {
+
+using testing::FakeFileServices;
+using testing::ScriptedTerminal;
+
+const KeyText esc = characterKey(27);
+const KeyText pgUp = extendedKey(scan::pageUp);
+const KeyText space = characterKey(' ');
+
+std::string numberedRecords(int count) {
+    std::string data;
+    for (int n = 1; n <= count; ++n) {
+        std::string line = "RECORD " + std::string(4 - std::to_string(n).size(), '0') +
+                           std::to_string(n);
+        data += line.append(80 - line.size(), ' ');
+    }
+    return data;
+}
+
+std::string rowText(const Screen& screen, int row, int from = 1, int to = 80) {
+    std::string text;
+    for (int column = from; column <= to; ++column) {
+        text += static_cast<char>(screen.cell(row, column).glyph);
+    }
+    return text;
+}
+
+// One run of the whole program over an in-memory file system.
+struct ViewerRun {
+    ViewerRun(std::string contents, std::vector<std::string> arguments, std::vector<KeyText> keys)
+        : terminal(std::move(keys)), program(terminal, files, std::move(arguments)) {
+        files.setCurrentDirectory("/help");
+        files.addFile("/help/help.hlp", std::move(contents));
+    }
+
+    ExitStatus run() { return status = runProgram(program); }
+
+    // Record numbers read, in order, from the positions of the reads.
+    std::vector<long> recordsRead() const {
+        std::vector<long> numbers;
+        for (const auto& call : files.log()) {
+            if (call.call == FakeFileServices::Call::readAt) {
+                numbers.push_back(static_cast<long>(call.position / 80) + 1);
+            }
+        }
+        return numbers;
+    }
+
+    const Screen& frame(std::size_t index) const { return terminal.frames.at(index); }
+
+    FakeFileServices files;
+    ScriptedTerminal terminal;
+    Program program;
+    ExitStatus status = ExitStatus::runTimeError;
+};
+
+TEST(Viewer, PagesForwardBackAndLeavesOnEsc) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space, pgUp, esc});
+    EXPECT_EQ(viewer.run(), ExitStatus::normal);
+    ASSERT_EQ(viewer.terminal.frames.size(), 3u);
+    EXPECT_EQ(rowText(viewer.frame(0), 1), "TOMEPEEK Screen: 1    Line: 20     "
+                                           "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT ");
+    EXPECT_EQ(rowText(viewer.frame(0), 2, 1, 11), "RECORD 0001");
+    EXPECT_EQ(rowText(viewer.frame(0), 21, 1, 11), "RECORD 0020");
+    EXPECT_EQ(rowText(viewer.frame(1), 2, 1, 11), "RECORD 0021");
+    EXPECT_EQ(rowText(viewer.frame(1), 1, 17, 31), " 2    Line: 40 ");
+    EXPECT_EQ(rowText(viewer.frame(2), 2, 1, 11), "RECORD 0001");
+    EXPECT_EQ(rowText(viewer.frame(2), 1, 17, 31), " 1    Line: 20 ");
+    const Screen& last = viewer.program.screen;
+    EXPECT_EQ(rowText(last, 2, 1, 11), "RECORD 0001") << "the last page stays";
+    EXPECT_EQ(last.cursorRow(), 24);
+    EXPECT_EQ(last.cursorColumn(), 1);
+    EXPECT_EQ(viewer.files.openHandles(), 0u);
+    EXPECT_EQ(viewer.recordsRead().size(), 60u) << "one read per record, no read-ahead";
+}
+
+TEST(Viewer, ColoursOfTheStatusLineAndRecords) {
+    ViewerRun viewer(numberedRecords(5), {"help.hlp", "2"}, {esc});
+    viewer.run();
+    const Screen& screen = viewer.frame(0);
+    EXPECT_EQ(screen.cell(1, 1).attribute, 0x7F);   // 15 on 7
+    EXPECT_EQ(screen.cell(1, 9).attribute, 0x7F);
+    EXPECT_EQ(screen.cell(1, 10).attribute, 0x70);  // 0 on 7
+    EXPECT_EQ(screen.cell(1, 80).attribute, 0x70);
+    EXPECT_EQ(screen.cell(2, 1).attribute, 0x07);   // records 7 on 0
+    EXPECT_EQ(screen.cell(4, 1).attribute, 0x07);   // untouched rows keep the clear
+    EXPECT_EQ(screen.attribute(), 0x70);
+}
+
+struct EndCase {
+    const char* name;
+    int records;
+    const char* pageLength;
+    int pagesShown;
+    const char* lastLineNumber;
+};
+
+class EndOfFile : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndOfFile, TheKeyAfterThePageThatMetTheEndLeaves) {
+    const EndCase& c = GetParam();
+    // More keys than needed: the run must end on its own.
+    ViewerRun viewer(numberedRecords(c.records), {"help.hlp", c.pageLength},
+                     std::vector<KeyText>(10, space));
+    EXPECT_EQ(viewer.run(), ExitStatus::normal);
+    EXPECT_EQ(viewer.terminal.waits, c.pagesShown);
+    const Screen& last = viewer.frame(static_cast<std::size_t>(c.pagesShown - 1));
+    EXPECT_EQ(rowText(last, 1, 28, 31), c.lastLineNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndOfFile,
+                         ::testing::Values(EndCase{"PartialLastPage", 45, "20", 3, " 60 "},
+                                           EndCase{"ExactPages", 40, "20", 3, " 60 "},
+                                           EndCase{"EmptyFile", 0, "20", 1, " 20 "}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(Viewer, RecordsPastTheEndShowAsZeroBytes) {
+    ViewerRun viewer(numberedRecords(45), {"help.hlp", "20"}, {space, space, space});
+    viewer.run();
+    const Screen& third = viewer.frame(2);
+    EXPECT_EQ(rowText(third, 6, 1, 11), "RECORD 0045");
+    EXPECT_EQ(third.cell(7, 1).glyph, 0);
+    EXPECT_EQ(third.cell(21, 80).glyph, 0);
+}
+
+TEST(Viewer, PgUpOnTheFirstPageShowsItAgainAsPageOne) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {pgUp, esc});
+    viewer.run();
+    EXPECT_EQ(rowText(viewer.frame(1), 1, 17, 19), " 1 ");
+    EXPECT_EQ(rowText(viewer.frame(1), 2, 1, 11), "RECORD 0001");
+}
+
+TEST(Viewer, PgUpOnPageThreeShowsPageTwo) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space, space, pgUp, esc});
+    viewer.run();
+    EXPECT_EQ(rowText(viewer.frame(3), 1, 17, 31), " 2    Line: 40 ");
+    EXPECT_EQ(rowText(viewer.frame(3), 2, 1, 11), "RECORD 0021");
+}
+
+TEST(Viewer, FractionalPageLengthsRoundRecordNumbersHalfToEven) {
+    // 3.25 per page: after three pages PgUp takes lineNumber to 2.5; the next
+    // page reads 3.5, 4.5 and 5.5, rounded to records 4, 4 and 6.
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "3.25"}, {space, space, pgUp, esc});
+    viewer.run();
+    const std::vector<long> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 4, 4, 6};
+    EXPECT_EQ(viewer.recordsRead(), expected);
+    EXPECT_EQ(rowText(viewer.frame(3), 1, 28, 32), " 5.5 ");
+}
+
+TEST(Viewer, PageLengthTwoAndAHalfStepsBackFive) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "2.5"}, {space, space, pgUp, esc});
+    viewer.run();
+    const std::vector<long> expected{1, 2, 3, 4, 5, 6, 2, 3};
+    EXPECT_EQ(viewer.recordsRead(), expected);
+}
+
+TEST(Viewer, PageLengthBelowOneReadsNothingAndOnlyEscLeaves) {
+    ViewerRun viewer(numberedRecords(3), {"help.hlp", "0.5"}, {space, space, pgUp, pgUp, pgUp, esc});
+    EXPECT_EQ(viewer.run(), ExitStatus::normal);
+    EXPECT_TRUE(viewer.recordsRead().empty());
+    EXPECT_EQ(rowText(viewer.frame(2), 1, 17, 19), " 3 ");
+    EXPECT_EQ(rowText(viewer.frame(3), 1, 17, 19), " 2 ");
+    EXPECT_EQ(rowText(viewer.frame(5), 1, 17, 19), " 1 ");
+    EXPECT_EQ(rowText(viewer.frame(5), 1, 28, 30), " 0 ");
+}
+
+TEST(Viewer, NegativePageLengthPgUpRaisesTheLineNumber) {
+    ViewerRun viewer(numberedRecords(3), {"help.hlp", "-5"}, {pgUp, esc});
+    viewer.run();
+    EXPECT_EQ(rowText(viewer.frame(1), 1, 28, 31), " 10 ");
+}
+
+TEST(Viewer, LongPagesScrollTheStatusLineAwayAndNumbersLandOnRowOne) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "30"}, {esc});
+    viewer.run();
+    const Screen& screen = viewer.frame(0);
+    // Rows 1-24 hold the last 24 records; the page number scrolled away with
+    // the status line, the line number lands on row 1 over record text.
+    EXPECT_EQ(rowText(screen, 1, 1, 27), "RECORD 0007" + std::string(16, ' '));
+    EXPECT_EQ(rowText(screen, 24, 1, 11), "RECORD 0030");
+    EXPECT_EQ(rowText(screen, 1, 28, 31), " 30 ");
+    EXPECT_EQ(screen.cell(1, 27).attribute, 0x07);
+    EXPECT_EQ(screen.cell(1, 28).attribute, 0x70);
+}
+
+TEST(Viewer, CtrlCIsAnOrdinaryKey) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {characterKey(3), esc});
+    viewer.run();
+    EXPECT_EQ(rowText(viewer.frame(1), 2, 1, 11), "RECORD 0021");
+}
+
+TEST(RunTimeReport, OverflowOnTheConsolePromptsBelowTheMessage) {
+    ViewerRun viewer(numberedRecords(3), {"help.hlp", "1E39"}, {characterKey('x')});
+    EXPECT_EQ(viewer.run(), ExitStatus::runTimeError);
+    const Screen& screen = viewer.program.screen;
+    EXPECT_EQ(rowText(screen, 1), std::string(80, ' '));
+    const std::string message = rowText(screen, 2, 1, 45);
+    EXPECT_EQ(message.substr(0, 36), "Overflow in module TOMEPEEK at addre");
+    EXPECT_EQ(rowText(screen, 3), std::string(80, ' '));
+    EXPECT_EQ(rowText(screen, 4, 1, 31), "Hit any key to return to system");
+    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(viewer.terminal.keysLeft(), 0u);
+    EXPECT_EQ(viewer.terminal.discards, 1);
+    ASSERT_EQ(viewer.terminal.pauses.size(), 1u);
+    EXPECT_GE(viewer.terminal.pauses[0].count(), 200);
+    EXPECT_TRUE(viewer.terminal.standardOutput.empty());
+}
+
+TEST(RunTimeReport, RedirectedOutputGetsTheLineAndNoPrompt) {
+    ViewerRun viewer(numberedRecords(3), {"help.hlp", "1E39"}, {});
+    viewer.terminal.outputIsConsole = false;
+    EXPECT_EQ(viewer.run(), ExitStatus::runTimeError);
+    const std::string& out = viewer.terminal.standardOutput;
+    ASSERT_EQ(out.size(), 52u) << out;
+    EXPECT_EQ(out.substr(0, 41), "\r\nOverflow in module TOMEPEEK at address ");
+    EXPECT_EQ(out[45], ':');
+    EXPECT_EQ(out.substr(50), "\r\n");
+    for (std::size_t i : {41u, 42u, 43u, 44u, 46u, 47u, 48u, 49u}) {
+        EXPECT_TRUE(std::isdigit(out[i]) || (out[i] >= 'A' && out[i] <= 'F')) << out;
+    }
+    EXPECT_TRUE(viewer.terminal.pauses.empty());
+}
+
+TEST(RunTimeReport, AFailedReadEndsTheRunAndClosesTheFile) {
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space});
+    viewer.terminal.outputIsConsole = false;
+    viewer.files.fail(FakeFileServices::Call::readAt, FileFailure::other).times(1);
+    EXPECT_EQ(viewer.run(), ExitStatus::runTimeError);
+    EXPECT_NE(viewer.terminal.standardOutput.find("Path/File access error in module TOMEPEEK"),
+              std::string::npos);
+    EXPECT_EQ(viewer.files.openHandles(), 0u);
+}
+
+TEST(RunTimeReport, TheSameFailureGivesTheSameAddress) {
+    auto report = [] {
+        ViewerRun viewer(numberedRecords(3), {"help.hlp", "1E39"}, {});
+        viewer.terminal.outputIsConsole = false;
+        viewer.run();
+        return viewer.terminal.standardOutput;
+    };
+    EXPECT_EQ(report(), report());
+}
+
+}  // namespace
+}  // namespace tomepeek
