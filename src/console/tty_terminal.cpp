@@ -20,17 +20,6 @@ namespace tomepeek {
 
 namespace {
 
-// Hidden cursor and no autowrap while the program runs (a glyph in the last
-// column of the last row must not scroll the terminal); the keypad in the
-// mode its terminfo key sequences describe.
-std::string startSequence(const TerminalCapabilities& caps) {
-    return caps.keypadTransmit + caps.hideCursor + caps.disableAutoMargins;
-}
-
-std::string endSequence(const TerminalCapabilities& caps) {
-    return caps.resetAttributes + caps.enableAutoMargins + caps.showCursor + caps.keypadLocal;
-}
-
 bool localeIsUtf8() {
     // Asked of a private locale object: the program's own locale, which
     // case conversion of file names depends on, stays "C".
@@ -53,8 +42,11 @@ std::string printableTerm() {
     return shown;
 }
 
-bool sameDevice(int fd, int device) {
+// fstat of an open /dev/tty names /dev/tty itself, not the terminal behind
+// it; a terminal that belongs to this process's session is the controlling one.
+bool isConsole(int fd, int device) {
     if (::isatty(fd) != 1) return false;
+    if (::tcgetsid(fd) == ::getsid(0)) return true;
     struct stat a {
     }, b{};
     return ::fstat(fd, &a) == 0 && ::fstat(device, &b) == 0 && a.st_rdev == b.st_rdev;
@@ -119,8 +111,8 @@ void TtyTerminal::enterConsole(UniqueFd device, const SavedModes& saved) {
         throw TerminalUnusable(std::string("tomepeek: cannot set the terminal's modes: ") +
                                std::strerror(failure));
     }
-    inputIsConsole_ = sameDevice(STDIN_FILENO, output_);
-    outputIsConsole_ = sameDevice(STDOUT_FILENO, output_);
+    inputIsConsole_ = isConsole(STDIN_FILENO, output_);
+    outputIsConsole_ = isConsole(STDOUT_FILENO, output_);
     measure();
 }
 

@@ -1,12 +1,11 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "console/key_text.h"
 #include "console/screen.h"
@@ -30,7 +29,7 @@ struct Pipe {
 
 // A hang is a failure, not a stuck test run.
 class HeadlessTerminal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ::alarm(10); }
     void TearDown() override { ::alarm(0); }
 
@@ -63,7 +62,8 @@ KeyText nextKey(Terminal& terminal, Screen& screen) {
 TEST_F(HeadlessTerminal, KeysComeFromInputAndItsEndActsAsEscForever) {
     Pipe input, output;
     const std::string script = "a\x1b[5~\x03";
-    ASSERT_EQ(::write(input.write.get(), script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    ASSERT_EQ(::write(input.write.get(), script.data(), script.size()),
+              static_cast<ssize_t>(script.size()));
     input.write.reset();
     auto terminal = terminalOn(input.read.get(), output.write.get());
     Screen screen;

@@ -1,8 +1,7 @@
 #include "console/signal_relay.h"
 
-#include <poll.h>
-
 #include <gtest/gtest.h>
+#include <poll.h>
 
 namespace tomepeek {
 namespace {
@@ -40,10 +39,10 @@ TEST(SignalRelay, ClearWakeKeepsTheSignalsPending) {
 }
 
 TEST(SignalRelay, PutsThePreviousHandlersBack) {
-    struct sigaction before{};
+    struct sigaction before {};
     ::sigaction(SIGTERM, nullptr, &before);
     { SignalRelay relay; }
-    struct sigaction after{};
+    struct sigaction after {};
     ::sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }

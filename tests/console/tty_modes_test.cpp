@@ -24,11 +24,16 @@ TEST(RawModeOf, TurnsOffEverythingThatWouldEatOrTranslateKeys) {
         tcflag_t field;
         tcflag_t flag;
     } cleared[] = {
-        {"echo", raw.c_lflag, ECHO},          {"echo of line ends", raw.c_lflag, ECHONL},
-        {"line editing", raw.c_lflag, ICANON}, {"signal keys", raw.c_lflag, ISIG},
-        {"Ctrl-V and friends", raw.c_lflag, IEXTEN}, {"Ctrl-S/Ctrl-Q", raw.c_iflag, IXON},
-        {"CR to LF", raw.c_iflag, ICRNL},      {"LF to CR", raw.c_iflag, INLCR},
-        {"stripping bit 8", raw.c_iflag, ISTRIP}, {"break as interrupt", raw.c_iflag, BRKINT},
+        {"echo", raw.c_lflag, ECHO},
+        {"echo of line ends", raw.c_lflag, ECHONL},
+        {"line editing", raw.c_lflag, ICANON},
+        {"signal keys", raw.c_lflag, ISIG},
+        {"Ctrl-V and friends", raw.c_lflag, IEXTEN},
+        {"Ctrl-S/Ctrl-Q", raw.c_iflag, IXON},
+        {"CR to LF", raw.c_iflag, ICRNL},
+        {"LF to CR", raw.c_iflag, INLCR},
+        {"stripping bit 8", raw.c_iflag, ISTRIP},
+        {"break as interrupt", raw.c_iflag, BRKINT},
     };
     for (const auto& c : cleared) EXPECT_EQ(c.field & c.flag, 0u) << c.what;
     EXPECT_EQ(raw.c_cc[VMIN], 1);

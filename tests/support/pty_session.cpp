@@ -20,7 +20,8 @@ namespace tomepeek::testing {
 
 namespace {
 
-[[noreturn]] void runLeader(int slave, int pidWrite, int reportWrite, const PtySession::Body& body) {
+[[noreturn]] void runLeader(int slave, int pidWrite, int reportWrite,
+                            const PtySession::Body& body) {
     if (::login_tty(slave) != 0) ::_exit(120);
     const pid_t worker = ::fork();
     if (worker < 0) ::_exit(121);
@@ -62,6 +63,7 @@ PtySession::PtySession(Body body, unsigned short rows, unsigned short columns) {
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("openpty failed");
     }
+    ::tcgetattr(slave_, &initialModes_);
     int pidPipe[2], reportPipe[2];
     if (::pipe2(pidPipe, O_CLOEXEC) != 0 || ::pipe2(reportPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // the master, reads what is drawn, and reads lines the body reports on a pipe.
 // Every wait has a timeout; the destructor kills what still runs.
 class PtySession {
-public:
+  public:
     using Body = std::function<int(int reportFd)>;
 
     explicit PtySession(Body body, unsigned short rows = 25, unsigned short columns = 80);
@@ -30,6 +30,8 @@ public:
     pid_t worker() const { return worker_; }
     int master() const { return master_; }
     termios modes() const;
+    // The pty's modes as they were before the body started.
+    const termios& initialModes() const { return initialModes_; }
     void type(std::string_view bytes) const;
     void resize(unsigned short rows, unsigned short columns) const;
 
@@ -44,7 +46,7 @@ public:
     std::string output;   // everything drawn on the pty so far
     std::string reports;  // everything the body reported so far
 
-private:
+  private:
     void pump(std::chrono::milliseconds timeout);
     bool awaitCondition(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
@@ -54,6 +56,7 @@ private:
     pid_t leader_ = -1;
     pid_t worker_ = -1;
     std::optional<int> exitCode_;
+    termios initialModes_{};
 };
 
 // Writes a line to the report pipe.
