@@ -1,0 +1,40 @@
+/* The floor of the benchmark: the least a program can do in the same
+ * terminal. "line" writes one line and sleeps until input comes; "page"
+ * answers each key with one prepared page of 24 lines in one write and
+ * leaves on Esc. */
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc > 1 && strcmp(argv[1], "page") == 0) {
+        static char page[24 * 82];
+        size_t length = 0;
+        for (int row = 0; row < 24; ++row) {
+            length += (size_t)snprintf(page + length, sizeof page - length,
+                                       "RECORD %07d  The quick brown fox jumps over the lazy dog; pack my box.%s",
+                                       row + 1, row < 23 ? "\r\n" : "");
+        }
+        struct termios modes;
+        tcgetattr(0, &modes);
+        struct termios raw = modes;
+        cfmakeraw(&raw);
+        tcsetattr(0, TCSANOW, &raw);
+        if (write(1, page, length) < 0) return 1;
+        char key[64];
+        for (;;) {
+            ssize_t got = read(0, key, sizeof key);
+            if (got <= 0 || key[0] == 27) break;
+            if (write(1, page, length) < 0) break;
+        }
+        tcsetattr(0, TCSANOW, &modes);
+        return 0;
+    }
+    static const char line[] = "floor\r\n";
+    if (write(1, line, sizeof line - 1) < 0) return 1;
+    struct pollfd in = {0, POLLIN, 0};
+    poll(&in, 1, -1);
+    return 0;
+}

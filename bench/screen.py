@@ -1,0 +1,189 @@
+"""A small terminal model for what the viewer sends (xterm-256color): enough
+to know the screen after each frame, and from two screens the least a
+renderer must send to turn one into the other."""
+import codecs
+import re
+
+ROWS, COLUMNS = 25, 80
+CSI = re.compile(r"\x1b\[([?]?)([0-9;]*)([@-~])")
+
+
+class Terminal:
+    def __init__(self):
+        self.decoder = codecs.getincrementaldecoder("utf-8")()
+        self.pending = ""
+        # An attribute is (foreground, background, blink) in ANSI numbers,
+        # foreground 0-15 with 8-15 the bright ones; None is the default.
+        self.attr = (None, None, False)
+        self.cells = [[(" ", self.attr)] * COLUMNS for _ in range(ROWS)]
+        self.row = self.column = 0
+        self.wrap = True
+
+    def screen(self):
+        return [list(row) for row in self.cells]
+
+    def feed(self, data):
+        text = self.pending + self.decoder.decode(data)
+        self.pending = ""
+        i = 0
+        while i < len(text):
+            ch = text[i]
+            if ch == "\x1b":
+                m = CSI.match(text, i)
+                if m:
+                    self._csi(*m.groups())
+                    i = m.end()
+                    continue
+                if i + 1 >= len(text) or (text[i + 1] in "()" and i + 2 >= len(text)):
+                    self.pending = text[i:]
+                    return
+                i += 3 if text[i + 1] in "()" else 2
+                continue
+            if ch == "\r":
+                self.column = 0
+            elif ch == "\n":
+                self.row = min(self.row + 1, ROWS - 1)
+            elif ch == "\x07":
+                pass
+            elif ch >= " ":
+                if self.column >= COLUMNS:
+                    if self.wrap:
+                        self.column = 0
+                        self.row = min(self.row + 1, ROWS - 1)
+                    else:
+                        self.column = COLUMNS - 1
+                self.cells[self.row][self.column] = (ch, self.attr)
+                self.column += 1
+            i += 1
+
+    def _csi(self, private, params, final):
+        if private:
+            if final in "hl" and params == "7":
+                self.wrap = final == "h"
+            return
+        numbers = [int(p) if p else 0 for p in params.split(";")] if params else []
+        if final == "H":
+            row = numbers[0] if numbers else 1
+            column = numbers[1] if len(numbers) > 1 else 1
+            self.row, self.column = max(row, 1) - 1, max(column, 1) - 1
+        elif final == "m":
+            self._sgr(numbers or [0])
+        elif final == "K":
+            for c in range(min(self.column, COLUMNS - 1), COLUMNS):
+                self.cells[self.row][c] = (" ", (None, self.attr[1], False))
+        elif final == "J" and numbers[:1] == [2]:
+            blank = (" ", (None, self.attr[1], False))
+            self.cells = [[blank] * COLUMNS for _ in range(ROWS)]
+        elif final == "C":
+            self.column = min(self.column + (numbers[0] if numbers else 1), COLUMNS - 1)
+
+    def _sgr(self, numbers):
+        fg, bg, blink = self.attr
+        for n in numbers:
+            if n == 0:
+                fg, bg, blink = None, None, False
+            elif n == 5:
+                blink = True
+            elif n == 25:
+                blink = False
+            elif 30 <= n <= 37:
+                fg = n - 30
+            elif 90 <= n <= 97:
+                fg = n - 90 + 8
+            elif 40 <= n <= 47:
+                bg = n - 40
+            elif n == 39:
+                fg = None
+            elif n == 49:
+                bg = None
+        self.attr = (fg, bg, blink)
+
+
+def _sgr_length(old, new):
+    """Bytes of the shortest SGR that takes the colours from old to new."""
+    params = []
+    if new[0] != old[0]:
+        params.append(2)
+    if new[1] != old[1]:
+        params.append(2)
+    if new[2] != old[2]:
+        params.append(1 if new[2] else 2)
+    return 3 + sum(params) + max(len(params) - 1, 0) if params else 0
+
+
+def _run_cost(after, r, c, end, attr):
+    """Glyph and colour bytes of cells c..end-1 of row r; returns (bytes, attr)."""
+    total = 0
+    for k in range(c, end):
+        glyph, cell_attr = after[r][k]
+        total += _sgr_length(attr, cell_attr) + len(glyph.encode())
+        attr = cell_attr
+    return total, attr
+
+
+def _move_cost(at, r, c, after=None, attr=None):
+    """The cheapest way there: an address, a move right, writing the cells
+    in between again (when they are in the current colours), or CR LF."""
+    move = len(f"\x1b[{r + 1};{c + 1}H") if c else len(f"\x1b[{r + 1}H")
+    if at is not None and at[0] == r and at[1] < c:
+        gap = c - at[1]
+        move = min(move, len(f"\x1b[{gap}C") if gap > 1 else 3)
+        cells = after[r][at[1]:c] if after else []
+        if cells and all(a == attr for _, a in cells):
+            move = min(move, sum(len(g.encode()) for g, _ in cells))
+    if c == 0 and at is not None and at[0] == r - 1:
+        move = min(move, 2)
+    return move
+
+
+def _row_cost(before, after, r, at, attr, erase_from=None):
+    """Bytes for row r, cells from erase_from on cleared by one erase to the
+    end of the line (EL, which blanks in the current background)."""
+    total = 0
+    c = 0
+    limit = COLUMNS if erase_from is None else erase_from
+    while c < limit:
+        if before[r][c] == after[r][c]:
+            c += 1
+            continue
+        if at != (r, c):
+            total += _move_cost(at, r, c, after, attr)
+        end = c
+        while end < limit and before[r][end] != after[r][end]:
+            end += 1
+        cost, attr = _run_cost(after, r, c, end, attr)
+        total += cost
+        c = end
+        at = (r, c)
+    if erase_from is not None:
+        if at != (r, erase_from):
+            total += _move_cost(at, r, erase_from, after, attr)
+        blank_attr = after[r][erase_from][1]
+        total += _sgr_length(attr, blank_attr) + 3
+        attr = blank_attr
+        at = (r, erase_from)
+    return total, at, attr
+
+
+def lower_bound(before, after, attr_before):
+    """Least bytes that turn screen `before` into `after`: the glyphs of the
+    changed cells, one cursor move per run of changed cells (the cheapest of
+    an address, CR LF to the next row's start, or a move right), the colour
+    changes those cells need in screen order; a changed tail of blanks in
+    one colour may be erased instead."""
+    total = 0
+    attr = attr_before
+    at = None
+    for r in range(ROWS):
+        if before[r] == after[r]:
+            continue
+        best = _row_cost(before, after, r, at, attr)
+        tail = COLUMNS
+        while tail > 0 and after[r][tail - 1][0] == " " and after[r][tail - 1][1] == after[r][-1][1]:
+            tail -= 1
+        first_changed = next((k for k in range(tail, COLUMNS) if before[r][k] != after[r][k]), None)
+        if first_changed is not None:
+            best = min(best, _row_cost(before, after, r, at, attr, first_changed), key=lambda x: x[0])
+        cost, at, attr = best
+        total += cost
+    return total
