@@ -8,8 +8,8 @@ import os
 import random
 
 RECORD = 80
-FILLER = b" The quick brown fox jumps over the lazy dog; pack my box."
-STAMP = "v1"
+FILLER = b" The quick brown fox jumps over the lazy dog; pack my box of jugs."
+STAMP = "v2"
 
 # Code page 437 glyphs of the bytes the help text uses beyond ASCII.
 CP437_EXTRA = {
@@ -19,7 +19,7 @@ CP437_EXTRA = {
 
 
 def numbered_record(n):
-    return (b"RECORD %07d" % n + FILLER).ljust(RECORD)
+    return (b"RECORD %07d" % n + FILLER)[:RECORD].ljust(RECORD)
 
 
 WORDS = ("the of to and a in is it you that he was for on are with as his they be at one "

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         size_t length = 0;
         for (int row = 0; row < 24; ++row) {
             length += (size_t)snprintf(page + length, sizeof page - length,
-                                       "RECORD %07d  The quick brown fox jumps over the lazy dog; pack my box.%s",
+                                       "RECORD %07d The quick brown fox jumps over the lazy dog; pack my box of jugs.%s",
                                        row + 1, row < 23 ? "\r\n" : "");
         }
         struct termios modes;

@@ -21,13 +21,21 @@ std::array<Glyph, 256> tableOf(Make make) {
 
 }  // namespace
 
-std::string_view glyphText(std::uint8_t byte, bool utf8) {
+const GlyphTable& glyphTable(bool utf8) {
     if (utf8) {
-        static const auto table = tableOf<std::string>(codePage437ToUtf8);
-        return table[byte];
+        static const auto texts = tableOf<std::string>(codePage437ToUtf8);
+        static const auto views = tableOf<std::string_view>(
+            [](std::uint8_t byte) { return std::string_view(texts[byte]); });
+        return views;
     }
-    static const auto table = tableOf<char>(asciiStandIn);
-    return {&table[byte], 1};
+    static const auto characters = tableOf<char>(asciiStandIn);
+    static const auto views = tableOf<std::string_view>(
+        [](std::uint8_t byte) { return std::string_view(&characters[byte], 1); });
+    return views;
+}
+
+std::string_view glyphText(std::uint8_t byte, bool utf8) {
+    return glyphTable(utf8)[byte];
 }
 
 }  // namespace tomepeek

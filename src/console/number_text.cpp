@@ -1,6 +1,7 @@
 #include "console/number_text.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,10 +93,17 @@ std::string numberText(Real value) {
     // that did not fit.
     if (!std::isfinite(value)) throw RunTimeError(error::overflow);
     std::string text(1, std::signbit(value) && value != 0 ? '-' : ' ');
-    if (value == 0) {
-        text += '0';
+    const Real magnitude = std::fabs(value);
+    if (magnitude < 1e7F && magnitude == std::trunc(magnitude)) {
+        // A whole number of at most seven digits is its own digits: the
+        // page and line numbers, once per page, need no exact expansion.
+        std::array<char, 8> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                       static_cast<long>(magnitude))
+                             .ptr;
+        text.append(digits.data(), end);
     } else {
-        const Decimal number = roundedDecimal(std::fabs(value));
+        const Decimal number = roundedDecimal(magnitude);
         const int count = static_cast<int>(number.digits.size());
         if (std::abs(number.exponent) <= SHOWN_DIGITS && count + number.exponent <= SHOWN_DIGITS) {
             appendPlain(text, number);

@@ -40,6 +40,7 @@ class FrameWriter {
           state_(state),
           caps_(capabilities),
           out_(out),
+          glyphs_(glyphTable(capabilities.utf8)),
           height_(std::clamp(state.rows, 0, SCREEN_ROWS)),
           width_(std::clamp(state.columns, 0, SCREEN_COLUMNS)) {}
 
@@ -96,7 +97,7 @@ class FrameWriter {
     }
 
   private:
-    std::string_view glyph(std::uint8_t byte) const { return glyphText(byte, caps_.utf8); }
+    std::string_view glyph(std::uint8_t byte) const { return glyphs_[byte]; }
 
     // After the last column the cursor's place depends on the terminal's
     // margin handling; better to address it afresh.
@@ -202,6 +203,7 @@ class FrameWriter {
     TerminalState& state_;
     const TerminalCapabilities& caps_;
     std::string& out_;
+    const GlyphTable& glyphs_;
     int height_;
     int width_;
 };

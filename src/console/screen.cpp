@@ -24,6 +24,16 @@ std::size_t index(int fromOne) {
     return static_cast<std::size_t>(fromOne - 1);
 }
 
+// The codes writeText acts on instead of showing them.
+constexpr std::uint32_t CONTROL_CODES = 1U << BELL | 1U << TAB | 1U << LINE_FEED | 1U << HOME |
+                                        1U << FORM_FEED | 1U << CARRIAGE_RETURN |
+                                        1U << CURSOR_RIGHT | 1U << CURSOR_LEFT | 1U << CURSOR_UP |
+                                        1U << CURSOR_DOWN;
+
+bool isControl(std::uint8_t byte) {
+    return byte < 32 && ((CONTROL_CODES >> byte) & 1U) != 0;
+}
+
 }  // namespace
 
 std::uint8_t attributeFor(int foreground, int background) {
@@ -73,7 +83,29 @@ void Screen::moveCursor(int row, int column) {
 void Screen::writeText(std::string_view text) {
     const auto columnsLeft = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
     if (!text.empty() && cursorColumn_ != 1 && text.size() > columnsLeft) endLine();
-    for (const char byte : text) putControlOrGlyph(static_cast<std::uint8_t>(byte));
+    std::size_t next = 0;
+    while (next < text.size()) {
+        const auto byte = static_cast<std::uint8_t>(text[next]);
+        if (isControl(byte)) {
+            putControlOrGlyph(byte);
+            ++next;
+            continue;
+        }
+        // A run of glyphs goes into its row in one pass: a page of records
+        // is mostly such runs, and a long page writes every one of them.
+        if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
+        ScreenRow& row = mutableRow(cursorRow_);
+        bool changed = false;
+        for (; next < text.size() && cursorColumn_ < PAST_LAST_COLUMN; ++next, ++cursorColumn_) {
+            const auto glyph = static_cast<std::uint8_t>(text[next]);
+            if (isControl(glyph)) break;
+            Cell& target = row[index(cursorColumn_)];
+            const Cell cell{glyph, attribute_};
+            changed |= target != cell;
+            target = cell;
+        }
+        if (changed) markChanged(cursorRow_);
+    }
 }
 
 void Screen::writeLine(std::string_view text) {
@@ -193,7 +225,7 @@ void Screen::scrollWindow() {
     const auto window = rowSlot_.begin() + WINDOW_ROWS;
     std::rotate(rowSlot_.begin(), rowSlot_.begin() + 1, window);
     mutableRow(WINDOW_ROWS).fill(Cell{' ', attribute_});
-    for (int row = 1; row <= WINDOW_ROWS; ++row) markChanged(row);
+    changedRows_ |= std::bitset<SCREEN_ROWS>((1UL << WINDOW_ROWS) - 1);
 }
 
 }  // namespace tomepeek

@@ -25,7 +25,11 @@ bool localeIsUtf8() {
     // case conversion of file names depends on, stays "C".
     const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
     if (user == static_cast<locale_t>(nullptr)) return false;
-    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    // Through uselocale, not nl_langinfo_l: linked statically, glibc's
+    // nl_langinfo_l answers with the C locale's character set.
+    const locale_t before = ::uselocale(user);
+    const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+    ::uselocale(before);
     ::freelocale(user);
     return utf8;
 }
