@@ -47,13 +47,24 @@ class FrameWriter {
     int height() const { return height_; }
     int width() const { return width_; }
 
-    void clearInDefaultColours() {
+    // The whole terminal cleared. Where it erases in colour up to the
+    // model's edges, it is cleared in the colours most blank cells of the
+    // model have, so that those cells need nothing more; else in the
+    // default colours, and every cell is painted.
+    void clearAll() {
         out_ += caps_.resetAttributes;
-        out_ += caps_.clearScreen;
         state_.currentAttribute = -1;
+        const int blank = clearsInColour() ? commonestBlankAttribute() : -1;
+        if (blank >= 0) setAttribute(blank);
+        out_ += caps_.clearScreen;
         state_.cursorRow = 1;
         state_.cursorColumn = 1;
+        for (ScreenRow& row : state_.shown) {
+            row.fill(Cell{' ', static_cast<std::uint8_t>(blank >= 0 ? blank : 0)});
+        }
+        clearedKnown_ = blank >= 0;
     }
+    bool clearedKnown() const { return clearedKnown_; }
 
     void paintRow(int row, bool everything) {
         const auto cells = model_.row(row);
@@ -89,8 +100,14 @@ class FrameWriter {
         if (state_.cursorRow == row && state_.cursorColumn == column) return;
         const std::size_t mark = out_.size();
         appendCursorAddress(out_, caps_.cursorAddress, row, column);
+        const std::size_t addressLength = out_.size() - mark;
         if (state_.cursorRow == row && state_.cursorColumn > 0 && state_.cursorColumn < column) {
-            rewriteGapIfCheaper(row, column, out_.size() - mark, mark);
+            rewriteGapIfCheaper(row, state_.cursorColumn, column, {}, addressLength, mark);
+        } else if (state_.cursorRow > 0 && row == state_.cursorRow + 1 &&
+                   state_.lineFeed != TerminalState::LineFeed::unusable) {
+            const std::string_view newline =
+                state_.lineFeed == TerminalState::LineFeed::plain ? "\r\n" : "\n";
+            rewriteGapIfCheaper(row, 1, column, newline, addressLength, mark);
         }
         state_.cursorRow = row;
         state_.cursorColumn = column;
@@ -100,10 +117,11 @@ class FrameWriter {
     std::string_view glyph(std::uint8_t byte) const { return glyphs_[byte]; }
 
     // After the last column the cursor's place depends on the terminal's
-    // margin handling; better to address it afresh.
+    // margin handling; better to address it afresh. With autowrap off (the
+    // start sequence turns it off) it has stayed on its row.
     void advanceCursor() {
         if (state_.cursorColumn >= state_.columns) {
-            state_.cursorRow = 0;
+            if (caps_.disableAutoMargins.empty()) state_.cursorRow = 0;
             state_.cursorColumn = 0;
         } else {
             ++state_.cursorColumn;
@@ -111,20 +129,39 @@ class FrameWriter {
     }
 
     // Moving right along the row by writing the cells in between again
-    // (they already show what they hold) can be shorter than addressing.
-    void rewriteGapIfCheaper(int row, int column, std::size_t addressLength, std::size_t mark) {
+    // (they already show what they hold) can be shorter than addressing;
+    // so can a line feed and the next row's cells before the column.
+    void rewriteGapIfCheaper(int row, int from, int column, std::string_view lead,
+                             std::size_t addressLength, std::size_t mark) {
         const auto cells = model_.row(row);
-        std::size_t length = 0;
-        for (int gap = state_.cursorColumn; gap < column; ++gap) {
+        std::size_t length = lead.size();
+        if (length >= addressLength) return;
+        for (int gap = from; gap < column; ++gap) {
             const Cell& cell = cells[static_cast<std::size_t>(gap - 1)];
             if (cell.attribute != state_.currentAttribute) return;
             length += glyph(cell.glyph).size();
             if (length >= addressLength) return;
         }
         out_.resize(mark);
-        for (int gap = state_.cursorColumn; gap < column; ++gap) {
+        out_ += lead;
+        for (int gap = from; gap < column; ++gap) {
             out_ += glyph(cells[static_cast<std::size_t>(gap - 1)].glyph);
         }
+    }
+
+    bool clearsInColour() const {
+        return caps_.backgroundColorErase && state_.columns == SCREEN_COLUMNS &&
+               state_.rows <= SCREEN_ROWS;
+    }
+
+    int commonestBlankAttribute() const {
+        std::array<int, 256> count{};
+        for (int row = 1; row <= height_; ++row) {
+            for (const Cell& cell : model_.row(row)) {
+                if (isBlank(cell)) ++count[cell.attribute];
+            }
+        }
+        return static_cast<int>(std::ranges::max_element(count) - count.begin());
     }
 
     // Where erase-to-end-of-line can take over: the first changed cell of a
@@ -206,6 +243,7 @@ class FrameWriter {
     const GlyphTable& glyphs_;
     int height_;
     int width_;
+    bool clearedKnown_ = false;
 };
 
 }  // namespace
@@ -223,9 +261,10 @@ std::string renderFrame(const Screen& model, TerminalState& state,
     out.reserve(static_cast<std::size_t>(rowsToPaint) * (capabilities.utf8 ? 160 : 100) + 64);
 
     FrameWriter writer(model, state, capabilities, out);
-    if (everything) writer.clearInDefaultColours();
+    if (everything) writer.clearAll();
+    const bool paintAll = everything && !writer.clearedKnown();
     for (int row = 1; row <= writer.height(); ++row) {
-        if (everything || model.rowChanged(row)) writer.paintRow(row, everything);
+        if (everything || model.rowChanged(row)) writer.paintRow(row, paintAll);
     }
     state.contentsKnown = true;
 
