@@ -94,17 +94,23 @@ void Screen::writeText(std::string_view text) {
         // A run of glyphs goes into its row in one pass: a page of records
         // is mostly such runs, and a long page writes every one of them.
         if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
-        ScreenRow& row = mutableRow(cursorRow_);
-        bool changed = false;
-        for (; next < text.size() && cursorColumn_ < PAST_LAST_COLUMN; ++next, ++cursorColumn_) {
-            const auto glyph = static_cast<std::uint8_t>(text[next]);
-            if (isControl(glyph)) break;
-            Cell& target = row[index(cursorColumn_)];
-            const Cell cell{glyph, attribute_};
-            changed |= target != cell;
-            target = cell;
+        const std::size_t room = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
+        const std::size_t limit = std::min(text.size(), next + room);
+        std::size_t end = next;
+        while (end < limit && !isControl(static_cast<std::uint8_t>(text[end]))) ++end;
+        // Locals, so that the cell stores need not reload them.
+        const std::uint8_t attribute = attribute_;
+        Cell* target = mutableRow(cursorRow_).data() + index(cursorColumn_);
+        unsigned differs = 0;
+        for (std::size_t at = next; at < end; ++at, ++target) {
+            const auto glyph = static_cast<std::uint8_t>(text[at]);
+            differs |=
+                static_cast<unsigned>((target->glyph ^ glyph) | (target->attribute ^ attribute));
+            *target = Cell{glyph, attribute};
         }
-        if (changed) markChanged(cursorRow_);
+        if (differs != 0) markChanged(cursorRow_);
+        cursorColumn_ += static_cast<int>(end - next);
+        next = end;
     }
 }
 
@@ -222,8 +228,9 @@ void Screen::lineFeed() {
 }
 
 void Screen::scrollWindow() {
-    const auto window = rowSlot_.begin() + WINDOW_ROWS;
-    std::rotate(rowSlot_.begin(), rowSlot_.begin() + 1, window);
+    const std::uint8_t top = rowSlot_[0];
+    std::copy(rowSlot_.begin() + 1, rowSlot_.begin() + WINDOW_ROWS, rowSlot_.begin());
+    rowSlot_[WINDOW_ROWS - 1] = top;
     mutableRow(WINDOW_ROWS).fill(Cell{' ', attribute_});
     changedRows_ |= std::bitset<SCREEN_ROWS>((1UL << WINDOW_ROWS) - 1);
 }

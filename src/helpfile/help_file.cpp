@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -194,8 +195,12 @@ bool helpFileAtEnd(const HelpFiles& files, std::int16_t fileNumber) {
     return file->atEnd;
 }
 
-std::string recordText(const HelpRecord& record) {
-    return {record.begin(), record.end()};
+RecordText::RecordText(const HelpRecord& record) {
+    std::memcpy(bytes_.data(), record.data(), bytes_.size());
+}
+
+RecordText recordText(const HelpRecord& record) {
+    return RecordText(record);
 }
 
 void closeAllFiles(HelpFiles& files) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "helpfile/file_services.h"
@@ -44,8 +45,20 @@ void loadHelpRecord(HelpFiles& files, std::int16_t fileNumber, std::int32_t reco
 // The end flag of the last read; no system call.
 bool helpFileAtEnd(const HelpFiles& files, std::int16_t fileNumber);
 
+// A copy of a record's 80 bytes as a text, held without allocating: a long
+// page makes one per record.
+class RecordText {
+  public:
+    explicit RecordText(const HelpRecord& record);
+    operator std::string_view() const { return {bytes_.data(), bytes_.size()}; }
+    operator std::string() const { return {bytes_.data(), bytes_.size()}; }
+
+  private:
+    std::array<char, RECORD_LENGTH> bytes_;
+};
+
 // All 80 bytes, unchanged.
-std::string recordText(const HelpRecord& record);
+RecordText recordText(const HelpRecord& record);
 
 void closeAllFiles(HelpFiles& files);
 
