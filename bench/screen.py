@@ -8,6 +8,11 @@ ROWS, COLUMNS = 25, 80
 CSI = re.compile(r"\x1b\[([?]?)([0-9;]*)([@-~])")
 
 
+def cell(glyph, attr):
+    """A blank shows only its background: the rest of its colours is dropped."""
+    return (glyph, (None, attr[1], False)) if glyph == " " else (glyph, attr)
+
+
 class Terminal:
     def __init__(self):
         self.decoder = codecs.getincrementaldecoder("utf-8")()
@@ -15,7 +20,7 @@ class Terminal:
         # An attribute is (foreground, background, blink) in ANSI numbers,
         # foreground 0-15 with 8-15 the bright ones; None is the default.
         self.attr = (None, None, False)
-        self.cells = [[(" ", self.attr)] * COLUMNS for _ in range(ROWS)]
+        self.cells = [[cell(" ", self.attr)] * COLUMNS for _ in range(ROWS)]
         self.row = self.column = 0
         self.wrap = True
 
@@ -52,7 +57,7 @@ class Terminal:
                         self.row = min(self.row + 1, ROWS - 1)
                     else:
                         self.column = COLUMNS - 1
-                self.cells[self.row][self.column] = (ch, self.attr)
+                self.cells[self.row][self.column] = cell(ch, self.attr)
                 self.column += 1
             i += 1
 
@@ -116,9 +121,16 @@ def _run_cost(after, r, c, end, attr):
     total = 0
     for k in range(c, end):
         glyph, cell_attr = after[r][k]
+        if glyph == " ":  # a blank needs only its background
+            cell_attr = (attr[0], cell_attr[1], attr[2])
         total += _sgr_length(attr, cell_attr) + len(glyph.encode())
         attr = cell_attr
     return total, attr
+
+
+def _shows_in(glyph, cell_attr, attr):
+    """Whether writing glyph in colours attr gives the cell."""
+    return cell_attr[1] == attr[1] if glyph == " " else cell_attr == attr
 
 
 def _move_cost(at, r, c, after=None, attr=None):
@@ -129,10 +141,13 @@ def _move_cost(at, r, c, after=None, attr=None):
         gap = c - at[1]
         move = min(move, len(f"\x1b[{gap}C") if gap > 1 else 3)
         cells = after[r][at[1]:c] if after else []
-        if cells and all(a == attr for _, a in cells):
+        if cells and all(_shows_in(g, a, attr) for g, a in cells):
             move = min(move, sum(len(g.encode()) for g, _ in cells))
-    if c == 0 and at is not None and at[0] == r - 1:
-        move = min(move, 2)
+    if at is not None and at[0] == r - 1:
+        # CR LF (what the line discipline makes of LF), then the cells before c again
+        cells = after[r][:c] if after else []
+        if all(_shows_in(g, a, attr) for g, a in cells):
+            move = min(move, 2 + sum(len(g.encode()) for g, _ in cells))
     return move
 
 
@@ -158,7 +173,7 @@ def _row_cost(before, after, r, at, attr, erase_from=None):
     if erase_from is not None:
         if at != (r, erase_from):
             total += _move_cost(at, r, erase_from, after, attr)
-        blank_attr = after[r][erase_from][1]
+        blank_attr = (attr[0], after[r][erase_from][1][1], attr[2])
         total += _sgr_length(attr, blank_attr) + 3
         attr = blank_attr
         at = (r, erase_from)
@@ -183,7 +198,8 @@ def lower_bound(before, after, attr_before):
             tail -= 1
         first_changed = next((k for k in range(tail, COLUMNS) if before[r][k] != after[r][k]), None)
         if first_changed is not None:
-            best = min(best, _row_cost(before, after, r, at, attr, first_changed), key=lambda x: x[0])
+            for start in {tail, first_changed}:
+                best = min(best, _row_cost(before, after, r, at, attr, start), key=lambda x: x[0])
         cost, at, attr = best
         total += cost
     return total
