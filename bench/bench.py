@@ -238,6 +238,8 @@ def main():
     num = {n: fixtures.numbered(args.work, n) for n in sizes}
     helps = {n: fixtures.helptext(args.work, n) for n in [100000]}
     sparse = fixtures.sparse(args.work)
+    # Fresh fixtures leave hundreds of megabytes to write back; not while timing.
+    os.sync()
     print(f"bench: fixtures ready in {now() - started:.1f} s", file=sys.stderr)
 
     rounds, turns = (5, 10) if quick else (40, 100)
