@@ -80,12 +80,25 @@ class FrameWriter {
         while (!dirty(last)) --last;
 
         const int eraseFrom = erasableTail(cells, first, last, dirty);
-        for (int column = first; column <= last && column < eraseFrom; ++column) {
-            if (!dirty(column)) continue;
-            const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
+        const int end = std::min(last + 1, eraseFrom);
+        for (int column = first; column < end;) {
+            if (!dirty(column)) {
+                ++column;
+                continue;
+            }
+            const std::uint8_t attribute = cells[static_cast<std::size_t>(column - 1)].attribute;
             moveTo(row, column);
-            setAttribute(cell.attribute);
-            out_ += glyph(cell.glyph);
+            setAttribute(attribute);
+            // A run of changed cells in one colour goes out in one append.
+            std::array<char, 4 * SCREEN_COLUMNS> run;
+            std::size_t length = 0;
+            for (; column < end && dirty(column); ++column) {
+                const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
+                if (cell.attribute != attribute) break;
+                for (const char byte : glyph(cell.glyph)) run[length++] = byte;
+            }
+            out_.append(run.data(), length);
+            state_.cursorColumn = column - 1;
             advanceCursor();
         }
         if (eraseFrom <= width_) {
