@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "console/cursor_address.h"
@@ -25,6 +26,29 @@ constexpr bool blinks(int attribute) {
     return (attribute & 0x80) != 0;
 }
 
+// A glyph's bytes in a fixed four-byte slot (UTF-8 of the PC's glyphs takes
+// at most three), so that a run is copied with one fixed-size store per cell.
+struct PackedGlyph {
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
+};
+using PackedGlyphs = std::array<PackedGlyph, 256>;
+
+PackedGlyphs packed(const GlyphTable& glyphs) {
+    PackedGlyphs table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte].size = std::min(glyphs[byte].size(), table[byte].bytes.size());
+        std::copy_n(glyphs[byte].begin(), table[byte].size, table[byte].bytes.begin());
+    }
+    return table;
+}
+
+const PackedGlyphs& packedGlyphs(bool utf8) {
+    static const std::array<PackedGlyphs, 2> tables{packed(glyphTable(false)),
+                                                    packed(glyphTable(true))};
+    return tables[utf8 ? 1 : 0];
+}
+
 bool isBlank(const Cell& cell) {
     return cell.glyph == ' ' || cell.glyph == 0;
 }
@@ -41,6 +65,7 @@ class FrameWriter {
           caps_(capabilities),
           out_(out),
           glyphs_(glyphTable(capabilities.utf8)),
+          packed_(packedGlyphs(capabilities.utf8)),
           height_(std::clamp(state.rows, 0, SCREEN_ROWS)),
           width_(std::clamp(state.columns, 0, SCREEN_COLUMNS)) {}
 
@@ -90,12 +115,15 @@ class FrameWriter {
             moveTo(row, column);
             setAttribute(attribute);
             // A run of changed cells in one colour goes out in one append.
-            std::array<char, 4 * SCREEN_COLUMNS> run;
+            std::array<char, sizeof(PackedGlyph::bytes) * SCREEN_COLUMNS> run;
             std::size_t length = 0;
             for (; column < end && dirty(column); ++column) {
                 const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
                 if (cell.attribute != attribute) break;
-                for (const char byte : glyph(cell.glyph)) run[length++] = byte;
+                const PackedGlyph& packedGlyph = packed_[cell.glyph];
+                std::memcpy(run.data() + length, packedGlyph.bytes.data(),
+                            packedGlyph.bytes.size());
+                length += packedGlyph.size;
             }
             out_.append(run.data(), length);
             state_.cursorColumn = column - 1;
@@ -254,6 +282,7 @@ class FrameWriter {
     const TerminalCapabilities& caps_;
     std::string& out_;
     const GlyphTable& glyphs_;
+    const PackedGlyphs& packed_;
     int height_;
     int width_;
     bool clearedKnown_ = false;
