@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks the viewer beside less -X -S and cat in an 80x25 pseudo-terminal.
-#   bash bench/run.sh [--quick] [--json FILE] [--keep-fixtures]
+#   bash bench/run.sh [--quick] [--json FILE] [--clean]
 # Builds a Release binary in build-bench/; fixtures go to build-bench/fixtures
-# and are reused; --clean removes them after the run.
+# (about 0.6 GB in the full run, a sparse 4 GiB file besides) and are reused;
+# --clean removes them after the run. --quick (CI) takes under a minute and
+# skips the 1,000,000 and 2,000,000 record files; no figure is asserted.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-bench
