@@ -236,6 +236,21 @@ std::string renderFrame(const Screen& model, TerminalState& state,
     return out;
 }
 
+std::string lineForTheShell(const Screen& model, const TerminalCapabilities& capabilities) {
+    if (!capabilities.usable || model.cursorRow() > SCREEN_ROWS) return {};
+    constexpr std::uint8_t backgroundBits = 0x70;
+    const auto row = model.row(model.cursorRow());
+    for (int column = std::min(model.cursorColumn(), SCREEN_COLUMNS); column <= SCREEN_COLUMNS;
+         ++column) {
+        const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+        const bool blank = cell.glyph == 0 || cell.glyph == ' ';
+        if (!blank || (cell.attribute & backgroundBits) != 0) {
+            return capabilities.resetAttributes + "\r\n";
+        }
+    }
+    return {};
+}
+
 std::string startSequence(const TerminalCapabilities& capabilities) {
     if (!capabilities.usable) return {};
     return capabilities.hideCursor + capabilities.disableAutoMargins + capabilities.keypadTransmit;

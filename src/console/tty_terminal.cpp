@@ -160,7 +160,7 @@ void TtyTerminal::handleSignals(Screen& screen) {
 }
 
 void TtyTerminal::suspend(Screen& screen) {
-    draw(screen, true, endBytes_);
+    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
     started_ = false;
     disarmEmergencyRestore();
     restoreModes(output_, console_->saved);
@@ -275,7 +275,7 @@ void TtyTerminal::writeStandardOutput(std::string_view bytes) {
 
 void TtyTerminal::finish(Screen& screen) {
     if (!active_) return;
-    draw(screen, true, endBytes_);
+    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
     started_ = false;  // the end sequence went out with the frame
     restore();
 }

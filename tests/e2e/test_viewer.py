@@ -29,8 +29,18 @@ class Paging(TerminalTest):
         self.assert_terminal_restored()
         visible, row, column = pane.cursor()
         self.assertTrue(visible)
+        self.assertEqual((row, column), (24, 1), "row 24 is blank, so the prompt goes there")
         screen = pane.screen()
         self.assertEqual(screen[1][:14], "RECORD 0000001", "the last page stays")
+
+    def test_a_full_page_keeps_its_last_record_off_the_prompt_line(self):
+        self.write_file("help.hlp", numbered(100))
+        pane = self.run_viewer("help.hlp", "23")
+        pane.wait_for_text("RECORD 0000023")
+        pane.keys("Escape")
+        self.assertEqual(self.status(), 0)
+        self.assertEqual(pane.cursor(), (True, 25, 1))
+        self.assertEqual(pane.screen()[23][:14], "RECORD 0000023")
 
     def test_ctrl_c_is_an_ordinary_key(self):
         self.write_file("help.hlp", numbered(100))
