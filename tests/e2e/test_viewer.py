@@ -1,6 +1,7 @@
 """What a user sees paging through help files in a real terminal."""
 import os
 import signal
+import subprocess
 import time
 import unittest
 
@@ -144,7 +145,8 @@ class Ending(TerminalTest):
         pane = self.run_viewer("help.hlp", "20")
         pane.wait_for_text("RECORD 0000020")
         pid = int(pane.tmux("display-message", "-p", "#{pane_pid}").stdout)
-        children = os.popen(f"pgrep -P {pid} tomepeek").read().split()
+        children = subprocess.run(["pgrep", "-P", str(pid), "tomepeek"], capture_output=True,
+                                  text=True).stdout.split()
         self.assertTrue(children, "viewer process not found")
         os.kill(int(children[0]), signal.SIGTERM)
         self.assertEqual(self.status(), 128 + signal.SIGTERM)
