@@ -15,5 +15,6 @@ run_suite() {
 
 echo "== build and test"
 run_suite build
+bash scripts/lint.sh build
 echo "== build and test with sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-sanitize -DTOMEPEEK_SANITIZE=ON

@@ -149,7 +149,7 @@ class FrameWriter {
         start = std::max(start, first);
         while (start <= last && !dirty(start)) ++start;
         if (start > last) return none;
-        const auto painted = static_cast<std::size_t>(last - start + 1);
+        const auto painted = static_cast<std::size_t>(last - start) + 1;
         return painted > caps_.clearToEndOfLine.size() ? start : none;
     }
 

@@ -52,8 +52,6 @@ bool isConsole(int fd, int device) {
     return ::fstat(fd, &a) == 0 && ::fstat(device, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
-const KeyText escapeKey = characterKey(27);
-
 }  // namespace
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open() {
@@ -160,6 +158,7 @@ void TtyTerminal::handleSignals(Screen& screen) {
 }
 
 void TtyTerminal::suspend(Screen& screen) {
+    if (!console_ || !console_->relay) return;
     draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
     started_ = false;
     disarmEmergencyRestore();
@@ -240,7 +239,7 @@ KeyText TtyTerminal::pollKey() {
     if (const auto deadline = decoder_.deadline()) {
         if (auto key = decoder_.nextKey(*deadline + std::chrono::seconds{1})) return *key;
     }
-    return escapeKey;
+    return characterKey(27);
 }
 
 void TtyTerminal::discardTypeAhead() {
