@@ -38,4 +38,8 @@ class Terminal {
     virtual void writeStandardOutput(std::string_view bytes) = 0;
 };
 
+// The next key: polls, and while none waits, sleeps in waitForInput. The
+// terminal blocks in the system, so this turns once per input, never spins.
+KeyText awaitKey(Terminal& terminal, Screen& screen);
+
 }  // namespace tomepeek

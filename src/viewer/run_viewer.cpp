@@ -58,13 +58,7 @@ void runViewer(Program& program) {
 }
 
 void waitForKey(Program& program) {
-    // The terminal sleeps in the system until input comes, so this loop
-    // turns once per key, not once per poll.
-    program.keyText = program.terminal.pollKey();
-    while (program.keyText.empty()) {
-        program.terminal.waitForInput(program.screen);
-        program.keyText = program.terminal.pollKey();
-    }
+    program.keyText = awaitKey(program.terminal, program.screen);
 }
 
 void finishViewer(Program& program) {
