@@ -1,8 +1,9 @@
 // Arbitrary sequences of console operations on the screen model.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "console/console_ops.h"
@@ -141,9 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(inRange(screen.cursorRow(), 1, 25), "cursor row off the screen");
         check(inRange(screen.cursorColumn(), 1, 81), "cursor column off the screen");
         // Scrolling rotates a map of rows; it must stay a permutation.
-        std::set<const tomepeek::Cell*> rows;
-        for (int row = 1; row <= 25; ++row) rows.insert(&screen.cell(row, 1));
-        check(rows.size() == 25, "two screen rows share their cells");
+        std::array<const tomepeek::Cell*, 25> rows{};
+        for (int row = 1; row <= 25; ++row)
+            rows[static_cast<std::size_t>(row - 1)] = &screen.cell(row, 1);
+        std::ranges::sort(rows);
+        check(std::ranges::adjacent_find(rows) == rows.end(), "two screen rows share their cells");
     }
     return 0;
 }
