@@ -16,11 +16,17 @@ def encode(line):
                     for c in line)
 
 
+# Bytes the viewer takes as controls (bell, tab, line ends, cursor moves), not glyphs.
+CONTROLS = {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}
+
+
 def records(text):
     for number, line in enumerate(text.splitlines(), start=1):
         data = encode(line)
         if len(data) > RECORD_LENGTH:
             raise SystemExit(f"line {number} is {len(data)} bytes, more than {RECORD_LENGTH}")
+        if CONTROLS & set(data):
+            raise SystemExit(f"line {number} holds a character that acts as a control on the screen")
         yield data.ljust(RECORD_LENGTH, b" ")
 
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "console/screen.h"
@@ -9,11 +10,11 @@ namespace tomepeek {
 
 // What the real terminal shows, as far as the renderer knows it.
 struct TerminalState {
-    int rows = 24;              // the terminal's size; the model is clipped to it
+    int rows = 24;  // the terminal's size; the model is clipped to it
     int columns = 80;
-    bool contentsKnown = false; // false: repaint everything (start, resize, continue)
+    bool contentsKnown = false;  // false: repaint everything (start, resize, continue)
     std::array<ScreenRow, SCREEN_ROWS> shown{};
-    int cursorRow = 0;          // 0: unknown
+    int cursorRow = 0;  // 0: unknown
     int cursorColumn = 0;
     int currentAttribute = -1;  // -1: unknown
 };
@@ -22,7 +23,23 @@ struct TerminalState {
 // Only what changed since the last frame is sent; file bytes become glyphs
 // from one table and never reach the terminal as controls.
 // When `final` is set the cursor is left at the model's cursor.
+// Nothing is sent to a terminal that is not usable.
 std::string renderFrame(const Screen& model, TerminalState& state,
                         const TerminalCapabilities& capabilities, bool final = false);
+
+// Sent after the final frame: when the cursor's row holds text from the
+// cursor on, a line end in the default colours, so the shell's prompt starts
+// on a fresh line instead of over a record (the PC's prompt began with a line
+// end of its own). Empty otherwise.
+std::string lineForTheShell(const Screen& model, const TerminalCapabilities& capabilities);
+
+// Sent once before the first frame: cursor hidden, autowrap off (so the
+// last cell of the last row never scrolls), keypad in transmit mode so the
+// keys send what terminfo says they send.
+std::string startSequence(const TerminalCapabilities& capabilities);
+
+// Sent at the end, and before a stop: default colours, autowrap on, cursor
+// visible, keypad back to local. The screen is not cleared.
+std::string endSequence(const TerminalCapabilities& capabilities);
 
 }  // namespace tomepeek

@@ -12,7 +12,7 @@ namespace tomepeek {
 // keys. The real backend draws on the controlling terminal; tests use a
 // scripted one.
 class Terminal {
-public:
+  public:
     Terminal() = default;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;

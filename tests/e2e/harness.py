@@ -115,8 +115,9 @@ class TerminalTest(unittest.TestCase):
     def run_viewer(self, *args, env=None, redirect="", width=80, height=25):
         """Starts the binary in a pane: stty -g before and after go to files."""
         quoted = " ".join(shlex.quote(a) for a in args)
+        # The status file appears last and whole, so a reader never sees half of it.
         command = (f"stty -g > stty.before\n{shlex.quote(BINARY)} {quoted} {redirect}\n"
-                   f"echo $? > status\nstty -g > stty.after\n"
+                   f"code=$?\nstty -g > stty.after\necho $code > status.part\nmv status.part status\n"
                    f"sleep 60\n")
         pane = Tmux(self.workdir, width, height).start(command, env)
         self.panes.append(pane)
@@ -126,7 +127,7 @@ class TerminalTest(unittest.TestCase):
         path = os.path.join(self.workdir, "status")
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if os.path.exists(path) and os.path.exists(os.path.join(self.workdir, "stty.after")):
+            if os.path.exists(path):
                 with open(path) as f:
                     text = f.read().strip()
                 if text:

@@ -45,7 +45,10 @@ void FakeFileServices::addOther(const std::string& path) {
 }
 
 FakeFileServices::FailureRule& FakeFileServices::fail(Call call, FileFailure failure) {
-    return rules_.emplace_back(FailureRule{.call = call, .failure = failure});
+    FailureRule& rule = rules_.emplace_back();
+    rule.call = call;
+    rule.failure = failure;
+    return rule;
 }
 
 const std::string& FakeFileServices::contents(const std::string& path) const {

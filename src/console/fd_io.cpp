@@ -1,0 +1,63 @@
+#include "console/fd_io.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace tomepeek {
+
+WriteResult writeAll(int fd, std::string_view bytes, int wakeFd,
+                     const std::function<bool()>& giveUp) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR) return WriteResult::failed;
+            if ((fds[1].revents & POLLIN) && giveUp && giveUp()) return WriteResult::abandoned;
+            if (fds[0].revents & (POLLERR | POLLNVAL)) return WriteResult::failed;
+            continue;
+        }
+        return WriteResult::failed;
+    }
+    return WriteResult::written;
+}
+
+ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {
+    count = 0;
+    pollfd ready{fd, POLLIN, 0};
+    int polled = 0;
+    do {
+        polled = ::poll(&ready, 1, 0);
+    } while (polled < 0 && errno == EINTR);
+    if (polled < 0 || (ready.revents & POLLNVAL)) return ReadResult::ended;
+    if (polled == 0) return ReadResult::nothing;
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, buffer.data(), buffer.size());
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        count = static_cast<std::size_t>(got);
+        return ReadResult::data;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::nothing;
+    return ReadResult::ended;
+}
+
+WaitOutcome waitReadable(int fd, int wakeFd, std::chrono::milliseconds timeout) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    constexpr std::chrono::milliseconds::rep longest = std::numeric_limits<int>::max();
+    const int limit =
+        timeout.count() < 0 ? -1 : static_cast<int>(std::min(timeout.count(), longest));
+    if (::poll(fds, 2, limit) < 0) return {false, true};
+    return {fds[0].revents != 0, (fds[1].revents & POLLIN) != 0};
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,33 @@
+#include "console/glyph_text.h"
+
+#include <array>
+#include <string>
+
+#include "console/ascii_glyphs.h"
+#include "console/code_page_437.h"
+
+namespace tomepeek {
+namespace {
+
+// Built once so a frame does no per-cell conversion.
+template <typename Glyph, typename Make>
+std::array<Glyph, 256> tableOf(Make make) {
+    std::array<Glyph, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = make(static_cast<std::uint8_t>(byte));
+    }
+    return table;
+}
+
+}  // namespace
+
+std::string_view glyphText(std::uint8_t byte, bool utf8) {
+    if (utf8) {
+        static const auto table = tableOf<std::string>(codePage437ToUtf8);
+        return table[byte];
+    }
+    static const auto table = tableOf<char>(asciiStandIn);
+    return {&table[byte], 1};
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,146 @@
+#include "console/signal_relay.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <system_error>
+
+namespace tomepeek {
+
+namespace {
+
+std::atomic<int> terminationSignal{0};
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> resumed{false};
+std::atomic<bool> resized{false};
+std::atomic<int> wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+constexpr std::array relayedSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+std::array<struct sigaction, relayedSignals.size()> previousActions{};
+
+void onSignal(int signal) {
+    const int savedErrno = errno;
+    switch (signal) {
+        case SIGTSTP:
+            stopRequested.store(true);
+            break;
+        case SIGCONT:
+            resumed.store(true);
+            break;
+        case SIGWINCH:
+            resized.store(true);
+            break;
+        default: {
+            int none = 0;
+            terminationSignal.compare_exchange_strong(none, signal);
+        }
+    }
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(wakeFd.load(), &byte, 1);
+    errno = savedErrno;
+}
+
+void install(int signal, struct sigaction* previous) {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(signal, &action, previous) != 0) {
+        throw std::system_error(errno, std::system_category(), "sigaction");
+    }
+}
+
+}  // namespace
+
+SignalRelay::SignalRelay() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::system_category(), "pipe2");
+    }
+    wakeRead_.reset(fds[0]);
+    wakeWrite_.reset(fds[1]);
+    terminationSignal.store(0);
+    stopRequested.store(false);
+    resumed.store(false);
+    resized.store(false);
+    wakeFd.store(wakeWrite_.get());
+    for (std::size_t i = 0; i < relayedSignals.size(); ++i) {
+        install(relayedSignals[i], &previousActions[i]);
+    }
+}
+
+SignalRelay::~SignalRelay() {
+    for (std::size_t i = 0; i < relayedSignals.size(); ++i) {
+        ::sigaction(relayedSignals[i], &previousActions[i], nullptr);
+    }
+    wakeFd.store(-1);
+}
+
+void SignalRelay::clearWake() {
+    std::array<char, 64> sink;
+    while (::read(wakeRead_.get(), sink.data(), sink.size()) > 0) {
+    }
+}
+
+PendingSignals SignalRelay::take() {
+    // Pipe first, flags second: a signal between the two leaves a byte that
+    // only causes one extra wake-up, never a lost signal.
+    clearWake();
+    PendingSignals pending;
+    pending.termination = terminationSignal.exchange(0);
+    pending.stop = stopRequested.exchange(false);
+    pending.resumed = resumed.exchange(false);
+    pending.resized = resized.exchange(false);
+    return pending;
+}
+
+bool SignalRelay::terminationPending() const {
+    return terminationSignal.load() != 0;
+}
+
+void SignalRelay::stopProcess() {
+    struct sigaction ours {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGTSTP, &standard, &ours);
+    sigset_t tstp, previous;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, &previous);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
+IgnoredSignal::IgnoredSignal(int signal) : signal_(signal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(signal_, &ignore, &previous_);
+}
+
+IgnoredSignal::~IgnoredSignal() {
+    ::sigaction(signal_, &previous_, nullptr);
+}
+
+void dieOfSignal(int signal) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    // A signal whose default is to be ignored: still end with its number.
+    ::_exit(128 + signal);
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <signal.h>
+
+#include "console/unique_fd.h"
+
+namespace tomepeek {
+
+// Signals the main flow has yet to act on.
+struct PendingSignals {
+    int termination = 0;   // SIGTERM, SIGHUP, SIGINT or SIGQUIT; 0 for none
+    bool stop = false;     // SIGTSTP
+    bool resumed = false;  // SIGCONT
+    bool resized = false;  // SIGWINCH
+
+    bool any() const { return termination != 0 || stop || resumed || resized; }
+};
+
+// Catches the job-control, resize and termination signals. The handlers
+// only note the signal and write a byte to a pipe, so a poll on
+// wakeDescriptor() ends when one comes; the main flow does the work.
+// One relay at a time per process; the previous handlers come back with
+// its end.
+class SignalRelay {
+  public:
+    SignalRelay();
+    ~SignalRelay();
+    SignalRelay(const SignalRelay&) = delete;
+    SignalRelay& operator=(const SignalRelay&) = delete;
+
+    int wakeDescriptor() const { return wakeRead_.get(); }
+    // Empties the pipe and hands over (and forgets) what came.
+    PendingSignals take();
+    bool terminationPending() const;
+    // Empties the pipe only; the signals stay pending for take().
+    void clearWake();
+    // Stops the process the way SIGTSTP does by default; returns once continued.
+    void stopProcess();
+
+  private:
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
+};
+
+// Ignores a signal for as long as it lives.
+class IgnoredSignal {
+  public:
+    explicit IgnoredSignal(int signal);
+    ~IgnoredSignal();
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+  private:
+    int signal_;
+    struct sigaction previous_ {};
+};
+
+// Ends the process by `signal` with its default action, as if never caught.
+[[noreturn]] void dieOfSignal(int signal);
+
+}  // namespace tomepeek

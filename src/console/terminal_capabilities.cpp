@@ -1,0 +1,155 @@
+#include "console/terminal_capabilities.h"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/cursor_address.h"
+#include "console/terminfo_entry.h"
+
+namespace tomepeek {
+namespace {
+
+constexpr std::string_view ANSI_CURSOR_ADDRESS = "\x1b[%i%p1%d;%p2%dH";
+
+struct KeyName {
+    std::string_view capability;
+    std::string_view xtermBytes;  // as xterm sends it in keypad transmit mode
+    unsigned char scanCode;
+};
+
+constexpr std::array<KeyName, 22> KEY_NAMES{{
+    {"kpp", "\x1b[5~", scan::pageUp},   {"knp", "\x1b[6~", scan::pageDown},
+    {"kcuu1", "\x1bOA", scan::up},      {"kcud1", "\x1bOB", scan::down},
+    {"kcub1", "\x1bOD", scan::left},    {"kcuf1", "\x1bOC", scan::right},
+    {"khome", "\x1bOH", scan::home},    {"kend", "\x1bOF", scan::end},
+    {"kich1", "\x1b[2~", scan::insert}, {"kdch1", "\x1b[3~", scan::del},
+    {"kf1", "\x1bOP", scan::f1},        {"kf2", "\x1bOQ", scan::f2},
+    {"kf3", "\x1bOR", scan::f3},        {"kf4", "\x1bOS", scan::f4},
+    {"kf5", "\x1b[15~", scan::f5},      {"kf6", "\x1b[17~", scan::f6},
+    {"kf7", "\x1b[18~", scan::f7},      {"kf8", "\x1b[19~", scan::f8},
+    {"kf9", "\x1b[20~", scan::f9},      {"kf10", "\x1b[21~", scan::f10},
+    {"kf11", "\x1b[23~", scan::f11},    {"kf12", "\x1b[24~", scan::f12},
+}};
+
+// The output capabilities, with the member each fills and xterm's form.
+struct OutputName {
+    std::string_view capability;
+    std::string TerminalCapabilities::*member;
+    std::string_view xtermForm;
+};
+
+const std::array<OutputName, 11> OUTPUT_NAMES{{
+    {"cup", &TerminalCapabilities::cursorAddress, ANSI_CURSOR_ADDRESS},
+    {"clear", &TerminalCapabilities::clearScreen, "\x1b[H\x1b[2J"},
+    {"el", &TerminalCapabilities::clearToEndOfLine, "\x1b[K"},
+    {"civis", &TerminalCapabilities::hideCursor, "\x1b[?25l"},
+    {"cnorm", &TerminalCapabilities::showCursor, "\x1b[?25h"},
+    {"sgr0", &TerminalCapabilities::resetAttributes, "\x1b[m"},
+    {"bel", &TerminalCapabilities::bell, "\a"},
+    {"smam", &TerminalCapabilities::enableAutoMargins, "\x1b[?7h"},
+    {"rmam", &TerminalCapabilities::disableAutoMargins, "\x1b[?7l"},
+    {"smkx", &TerminalCapabilities::keypadTransmit, "\x1b[?1h\x1b="},
+    {"rmkx", &TerminalCapabilities::keypadLocal, "\x1b[?1l\x1b>"},
+}};
+
+// Padding ($<5>, $<2*/>) is for tputs on slow lines; a terminal emulator
+// would show it as text.
+std::string withoutPadding(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+            const std::size_t close = text.find('>', i);
+            if (close != std::string_view::npos) {
+                i = close;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+// tmux erases in the background colour although its entries do not say
+// so; GNU screen (also TERM=screen*) does not by default, so screen* counts
+// only inside tmux.
+bool erasesInBackgroundColour(std::string_view name) {
+    if (name.starts_with("tmux")) return true;
+    const char* insideTmux = std::getenv("TMUX");
+    return name.starts_with("screen") && insideTmux != nullptr && *insideTmux != '\0';
+}
+
+TerminalCapabilities unusable(bool utf8) {
+    TerminalCapabilities capabilities = fallbackCapabilities(utf8);
+    capabilities.usable = false;
+    return capabilities;
+}
+
+}  // namespace
+
+TerminalCapabilities fallbackCapabilities(bool utf8) {
+    TerminalCapabilities capabilities;
+    capabilities.utf8 = utf8;
+    capabilities.backgroundColorErase = true;
+    capabilities.colors = 16;
+    for (const OutputName& name : OUTPUT_NAMES) capabilities.*name.member = name.xtermForm;
+    for (const KeyName& key : KEY_NAMES) {
+        capabilities.keys.push_back({std::string(key.xtermBytes), extendedKey(key.scanCode)});
+    }
+    return capabilities;
+}
+
+TerminalCapabilities loadTerminalCapabilities(const char* term, bool utf8) {
+    const char* name = term != nullptr ? term : std::getenv("TERM");
+    if (name == nullptr || *name == '\0') return unusable(utf8);
+
+    std::array<std::string_view, OUTPUT_NAMES.size() + KEY_NAMES.size()> stringNames{};
+    std::size_t count = 0;
+    for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
+    for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
+    constexpr std::array<std::string_view, 2> flagNames{"bce", "hc"};
+    constexpr std::array<std::string_view, 1> numberNames{"colors"};
+
+    const TerminfoEntry entry = readTerminfoEntry(name, stringNames, flagNames, numberNames);
+    if (entry.status == TerminfoEntry::Status::missing) return fallbackCapabilities(utf8);
+    if (entry.status == TerminfoEntry::Status::hardcopy || entry.flags.contains("hc") ||
+        !entry.strings.contains("cup")) {
+        return unusable(utf8);
+    }
+
+    TerminalCapabilities capabilities = fallbackCapabilities(utf8);
+    // Without smkx the terminal always sends the keys its entry lists;
+    // switching its keypad anyway would make it send others.
+    capabilities.keypadTransmit.clear();
+    capabilities.keypadLocal.clear();
+    for (const OutputName& output : OUTPUT_NAMES) {
+        if (const auto found = entry.strings.find(output.capability);
+            found != entry.strings.end()) {
+            capabilities.*output.member = withoutPadding(found->second);
+        }
+    }
+    std::string probe;
+    if (!appendCursorAddress(probe, capabilities.cursorAddress, 1, 1)) {
+        capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
+    }
+    capabilities.backgroundColorErase =
+        entry.flags.contains("bce") || erasesInBackgroundColour(name);
+    const auto colors = entry.numbers.find("colors");
+    capabilities.colors = colors != entry.numbers.end() ? colors->second : 8;
+
+    // The key decoder knows the common forms itself; these are the entry's.
+    capabilities.keys.clear();
+    for (const KeyName& key : KEY_NAMES) {
+        const auto found = entry.strings.find(key.capability);
+        if (found == entry.strings.end()) continue;
+        const std::string& bytes = found->second;
+        // Single bytes (DEL for kdch1 on some entries) arrive as characters.
+        if (bytes.size() >= 2 && bytes.front() == '\x1b') {
+            capabilities.keys.push_back({bytes, extendedKey(key.scanCode)});
+        }
+    }
+    return capabilities;
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,42 @@
+#include "console/terminfo_entry.h"
+
+#include <term.h>
+#include <unistd.h>
+
+namespace tomepeek {
+
+TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_view> stringNames,
+                                std::span<const std::string_view> flagNames,
+                                std::span<const std::string_view> numberNames) {
+    TerminfoEntry entry;
+    int status = 0;
+    // With a status pointer the library reports failure instead of printing
+    // and exiting.
+    if (setupterm(term, STDOUT_FILENO, &status) != 0) {
+        entry.status =
+            status == 1 ? TerminfoEntry::Status::hardcopy : TerminfoEntry::Status::missing;
+        return entry;
+    }
+    entry.status = TerminfoEntry::Status::found;
+    std::string name;
+    for (std::string_view wanted : stringNames) {
+        name.assign(wanted);
+        const char* value = tigetstr(name.c_str());
+        if (value != nullptr && value != reinterpret_cast<const char*>(-1)) {
+            entry.strings.emplace(name, value);
+        }
+    }
+    for (std::string_view wanted : flagNames) {
+        name.assign(wanted);
+        if (tigetflag(name.c_str()) > 0) entry.flags.emplace(name);
+    }
+    for (std::string_view wanted : numberNames) {
+        name.assign(wanted);
+        const int value = tigetnum(name.c_str());
+        if (value >= 0) entry.numbers.emplace(name, value);
+    }
+    del_curterm(cur_term);
+    return entry;
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tomepeek {
+
+// The capabilities asked for of one terminfo entry, copied out of the
+// library so nothing else has to see its header (which defines macros such
+// as `bell` and `columns`).
+struct TerminfoEntry {
+    enum class Status { found, missing, hardcopy };
+    Status status = Status::missing;
+    std::map<std::string, std::string, std::less<>> strings;  // only those present
+    std::set<std::string, std::less<>> flags;                 // only those set
+    std::map<std::string, int, std::less<>> numbers;          // only those present
+};
+
+// Looks `term` up (nullptr: $TERM) quietly: a missing entry is reported in
+// the result, never printed.
+TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_view> stringNames,
+                                std::span<const std::string_view> flagNames,
+                                std::span<const std::string_view> numberNames);
+
+}  // namespace tomepeek

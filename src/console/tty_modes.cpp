@@ -1,0 +1,50 @@
+#include "console/tty_modes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <cerrno>
+
+namespace tomepeek {
+
+termios rawModeOf(const termios& original) {
+    termios raw = original;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+std::optional<SavedModes> saveModes(int fd) {
+    SavedModes saved;
+    if (::tcgetattr(fd, &saved.modes) != 0) return std::nullopt;
+    saved.statusFlags = ::fcntl(fd, F_GETFL);
+    if (saved.statusFlags < 0) return std::nullopt;
+    return saved;
+}
+
+bool enterRawMode(int fd, const SavedModes& saved) {
+    const termios raw = rawModeOf(saved.modes);
+    int result = 0;
+    do {
+        result = ::tcsetattr(fd, TCSANOW, &raw);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return false;
+    return ::fcntl(fd, F_SETFL, saved.statusFlags | O_NONBLOCK) == 0;
+}
+
+void restoreModes(int fd, const SavedModes& saved) noexcept {
+    // A background process changing terminal modes is stopped by SIGTTOU
+    // unless it blocks the signal; a restore on the way out must not stop.
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    while (::tcsetattr(fd, TCSANOW, &saved.modes) != 0 && errno == EINTR) {
+    }
+    ::fcntl(fd, F_SETFL, saved.statusFlags);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+
+namespace tomepeek {
+
+// Key-at-a-time input with no echo, no line editing, no flow control and no
+// keys turned into signals: Ctrl-C, Ctrl-Z and Ctrl-\ reach the program as
+// keys. Output processing is left as the user has it.
+termios rawModeOf(const termios& original);
+
+// The terminal's modes and the descriptor's status flags as found at start.
+struct SavedModes {
+    termios modes{};
+    int statusFlags = 0;
+};
+
+std::optional<SavedModes> saveModes(int fd);
+// Raw input, and a descriptor that never blocks. False when the terminal refused.
+bool enterRawMode(int fd, const SavedModes& saved);
+// Puts back exactly what saveModes found; usable also from the background.
+void restoreModes(int fd, const SavedModes& saved) noexcept;
+
+}  // namespace tomepeek

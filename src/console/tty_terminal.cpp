@@ -1,0 +1,294 @@
+#include "console/tty_terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "console/fd_io.h"
+
+namespace tomepeek {
+
+namespace {
+
+bool localeIsUtf8() {
+    // Asked of a private locale object: the program's own locale, which
+    // case conversion of file names depends on, stays "C".
+    const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return false;
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    ::freelocale(user);
+    return utf8;
+}
+
+// $TERM as it may be shown in a message: no control bytes reach the terminal.
+std::string printableTerm() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr) return "(unset)";
+    std::string shown;
+    for (const char* c = term; *c != '\0' && shown.size() < 64; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        shown += (byte >= 0x20 && byte < 0x7F) ? *c : '?';
+    }
+    return shown;
+}
+
+// fstat of an open /dev/tty names /dev/tty itself, not the terminal behind
+// it; a terminal that belongs to this process's session is the controlling one.
+bool isConsole(int fd, int device) {
+    if (::isatty(fd) != 1) return false;
+    if (::tcgetsid(fd) == ::getsid(0)) return true;
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::fstat(device, &b) == 0 && a.st_rdev == b.st_rdev;
+}
+
+const KeyText escapeKey = characterKey(27);
+
+}  // namespace
+
+std::unique_ptr<TtyTerminal> TtyTerminal::open() {
+    const bool utf8 = localeIsUtf8();
+    UniqueFd device(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!device) {
+        TerminalCapabilities caps = loadTerminalCapabilities(nullptr, utf8);
+        if (!caps.usable) caps = fallbackCapabilities(utf8);
+        return headless(STDIN_FILENO, STDOUT_FILENO, std::move(caps));
+    }
+    TerminalCapabilities caps = loadTerminalCapabilities(nullptr, utf8);
+    if (!caps.usable) {
+        throw TerminalUnusable("tomepeek: the terminal (TERM=" + printableTerm() +
+                               ") cannot place the cursor; set TERM to your terminal's type");
+    }
+    const std::optional<SavedModes> saved = saveModes(device.get());
+    if (!saved) {
+        throw TerminalUnusable(std::string("tomepeek: cannot read the terminal's modes: ") +
+                               std::strerror(errno));
+    }
+    const int fd = device.get();
+    auto terminal = std::make_unique<TtyTerminal>(Key{}, fd, fd, std::move(caps));
+    terminal->enterConsole(std::move(device), *saved);
+    return terminal;
+}
+
+std::unique_ptr<TtyTerminal> TtyTerminal::headless(int input, int output,
+                                                   TerminalCapabilities capabilities) {
+    auto terminal = std::make_unique<TtyTerminal>(Key{}, input, output, std::move(capabilities));
+    terminal->measure();
+    return terminal;
+}
+
+TtyTerminal::TtyTerminal(Key, int input, int output, TerminalCapabilities capabilities)
+    : capabilities_(std::move(capabilities)),
+      decoder_(capabilities_.keys),
+      endBytes_(endSequence(capabilities_)),
+      input_(input),
+      output_(output) {}
+
+TtyTerminal::~TtyTerminal() {
+    restore();
+}
+
+void TtyTerminal::enterConsole(UniqueFd device, const SavedModes& saved) {
+    console_.emplace();
+    console_->device = std::move(device);
+    console_->saved = saved;
+    console_->relay.emplace();
+    console_->crashHandlers.emplace();
+    armEmergencyRestore(output_, saved, endBytes_);
+    if (!enterRawMode(output_, saved)) {
+        const int failure = errno;
+        restore();
+        throw TerminalUnusable(std::string("tomepeek: cannot set the terminal's modes: ") +
+                               std::strerror(failure));
+    }
+    inputIsConsole_ = isConsole(STDIN_FILENO, output_);
+    outputIsConsole_ = isConsole(STDOUT_FILENO, output_);
+    measure();
+}
+
+void TtyTerminal::measure() {
+    winsize size{};
+    if (::isatty(output_) == 1 && ::ioctl(output_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+        size.ws_col > 0) {
+        state_.rows = size.ws_row;
+        state_.columns = size.ws_col;
+    } else {
+        state_.rows = SCREEN_ROWS;
+        state_.columns = SCREEN_COLUMNS;
+    }
+}
+
+int TtyTerminal::wakeDescriptor() const {
+    return console_ && console_->relay ? console_->relay->wakeDescriptor() : -1;
+}
+
+void TtyTerminal::throwOnTermination() {
+    if (!active_ || !console_ || !console_->relay || !console_->relay->terminationPending()) return;
+    const PendingSignals pending = console_->relay->take();
+    throw TerminationRequested{pending.termination};
+}
+
+void TtyTerminal::handleSignals(Screen& screen) {
+    if (!active_ || !console_ || !console_->relay) return;
+    for (PendingSignals pending = console_->relay->take(); pending.any();
+         pending = console_->relay->take()) {
+        if (pending.termination != 0) throw TerminationRequested{pending.termination};
+        if (pending.stop) suspend(screen);
+        if (pending.stop || pending.resumed) {
+            // Whoever had the terminal meanwhile may have changed its modes
+            // and what it shows.
+            armEmergencyRestore(output_, console_->saved, endBytes_);
+            enterRawMode(output_, console_->saved);
+            started_ = false;
+            state_.contentsKnown = false;
+        }
+        if (pending.resized || pending.stop || pending.resumed) {
+            measure();
+            state_.contentsKnown = false;
+        }
+    }
+}
+
+void TtyTerminal::suspend(Screen& screen) {
+    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
+    started_ = false;
+    disarmEmergencyRestore();
+    restoreModes(output_, console_->saved);
+    console_->relay->stopProcess();
+}
+
+void TtyTerminal::draw(Screen& screen, bool final, std::string_view trailer) {
+    std::string bytes;
+    if (!started_) {
+        bytes = startSequence(capabilities_);
+        started_ = true;
+    }
+    bytes += renderFrame(screen, state_, capabilities_, final);
+    bytes += trailer;
+    screen.acknowledgeChanges();
+    send(bytes);
+}
+
+void TtyTerminal::send(std::string_view bytes) {
+    if (outputEnded_ || bytes.empty()) return;
+    const auto giveUp = [this] {
+        return console_ && console_->relay && console_->relay->terminationPending();
+    };
+    switch (writeAll(output_, bytes, wakeDescriptor(), giveUp)) {
+        case WriteResult::written:
+            break;
+        case WriteResult::abandoned:
+            state_.contentsKnown = false;
+            break;
+        case WriteResult::failed:
+            outputEnded_ = true;
+            break;
+    }
+}
+
+void TtyTerminal::present(Screen& screen) {
+    if (!active_) return;
+    handleSignals(screen);
+    draw(screen, false);
+}
+
+void TtyTerminal::waitForInput(Screen& screen) {
+    if (!active_) return;
+    present(screen);
+    if (inputEnded_) return;
+    std::chrono::milliseconds timeout{-1};
+    if (const auto deadline = decoder_.deadline()) {
+        const auto left = *deadline - KeyClock::now();
+        // Rounded up, so the wake-up never comes before the deadline.
+        timeout = std::max(std::chrono::ceil<std::chrono::milliseconds>(left),
+                           std::chrono::milliseconds{0});
+    }
+    if (waitReadable(input_, wakeDescriptor(), timeout).woken) present(screen);
+}
+
+void TtyTerminal::readInput() {
+    std::array<std::uint8_t, 256> buffer{};
+    // Bounded, so a flood of input cannot keep pollKey from returning.
+    for (int round = 0; round < 16 && !inputEnded_; ++round) {
+        std::size_t count = 0;
+        const ReadResult result = readAvailable(input_, buffer, count);
+        if (result == ReadResult::nothing) return;
+        if (result == ReadResult::ended) {
+            inputEnded_ = true;
+            return;
+        }
+        decoder_.feed(std::span(buffer.data(), count), KeyClock::now());
+    }
+}
+
+KeyText TtyTerminal::pollKey() {
+    throwOnTermination();
+    readInput();
+    if (auto key = decoder_.nextKey(KeyClock::now())) return *key;
+    if (!inputEnded_) return {};
+    // No more bytes will come: what pends is complete as it stands.
+    if (const auto deadline = decoder_.deadline()) {
+        if (auto key = decoder_.nextKey(*deadline + std::chrono::seconds{1})) return *key;
+    }
+    return escapeKey;
+}
+
+void TtyTerminal::discardTypeAhead() {
+    // A headless run's keys are a script, not keys typed too early.
+    if (!console_) return;
+    ::tcflush(input_, TCIFLUSH);
+    std::array<std::uint8_t, 256> buffer{};
+    std::size_t count = 0;
+    for (int round = 0; round < 64; ++round) {
+        if (readAvailable(input_, buffer, count) != ReadResult::data) break;
+    }
+    decoder_.clear();
+}
+
+void TtyTerminal::pause(std::chrono::milliseconds length) {
+    const auto until = KeyClock::now() + length;
+    SignalRelay* relay = console_ ? console_->relay ? &*console_->relay : nullptr : nullptr;
+    for (;;) {
+        if (relay != nullptr && relay->terminationPending()) return;  // acted on at the next wait
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - KeyClock::now());
+        if (left.count() <= 0) return;
+        // Other signals keep their flags for the next present; only the
+        // wake-up bytes go, so the pipe does not keep the sleep from sleeping.
+        if (waitReadable(-1, wakeDescriptor(), left).woken && relay != nullptr) relay->clearWake();
+    }
+}
+
+void TtyTerminal::writeStandardOutput(std::string_view bytes) {
+    if (stdoutEnded_) return;
+    if (writeAll(STDOUT_FILENO, bytes) != WriteResult::written) stdoutEnded_ = true;
+}
+
+void TtyTerminal::finish(Screen& screen) {
+    if (!active_) return;
+    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
+    started_ = false;  // the end sequence went out with the frame
+    restore();
+}
+
+void TtyTerminal::restore() noexcept {
+    if (!active_) return;
+    active_ = false;
+    if (started_) send(endBytes_);
+    if (!console_) return;
+    disarmEmergencyRestore();
+    restoreModes(output_, console_->saved);
+    console_->crashHandlers.reset();
+    console_->relay.reset();
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/emergency_restore.h"
+#include "console/key_decoder.h"
+#include "console/renderer.h"
+#include "console/signal_relay.h"
+#include "console/terminal.h"
+#include "console/terminal_capabilities.h"
+#include "console/tty_modes.h"
+#include "console/unique_fd.h"
+
+namespace tomepeek {
+
+// The terminal cannot show the screen (no cursor addressing). Thrown before
+// anything about the terminal was changed; what() is the message for stderr.
+class TerminalUnusable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) came from outside.
+// Unwinds to main, which lets the terminal go and then dies of the signal.
+struct TerminationRequested {
+    int signal;
+};
+
+// The console on the controlling terminal: the screen is drawn there and
+// keys are read there, whatever standard input and output are. Without a
+// controlling terminal it runs headless: keys come from standard input (its
+// end acts as Esc) and frames go to standard output.
+//
+// The object is main's guard of the terminal: its end (or finish) puts back
+// the modes, status flags and cursor found at start.
+class TtyTerminal final : public Terminal {
+  public:
+    // Throws TerminalUnusable when the controlling terminal's type cannot
+    // place the cursor.
+    static std::unique_ptr<TtyTerminal> open();
+    // Headless on the given descriptors (not owned): keys from `input`,
+    // frames to `output`. Standard output stays descriptor 1.
+    static std::unique_ptr<TtyTerminal> headless(int input, int output,
+                                                 TerminalCapabilities capabilities);
+    struct Key {
+        explicit Key() = default;
+    };
+    // Through open() or headless() only.
+    TtyTerminal(Key, int input, int output, TerminalCapabilities capabilities);
+    ~TtyTerminal() override;
+
+    KeyText pollKey() override;
+    void waitForInput(Screen& screen) override;
+    void present(Screen& screen) override;
+    void discardTypeAhead() override;
+    void pause(std::chrono::milliseconds length) override;
+    bool standardInputIsConsole() const override { return inputIsConsole_; }
+    bool standardOutputIsConsole() const override { return outputIsConsole_; }
+    void writeStandardOutput(std::string_view bytes) override;
+
+    // The last frame (cursor left at the model's cursor), then the terminal
+    // as it was found. Nothing is drawn afterwards.
+    void finish(Screen& screen);
+    // The terminal as it was found, without a last frame (on termination).
+    void restore() noexcept;
+
+    bool isHeadless() const { return !console_; }
+
+  private:
+    struct Console {
+        UniqueFd device;
+        SavedModes saved;
+        std::optional<SignalRelay> relay;
+        std::optional<CrashHandlers> crashHandlers;
+    };
+
+    void enterConsole(UniqueFd device, const SavedModes& saved);
+    void measure();
+    void handleSignals(Screen& screen);
+    void throwOnTermination();
+    void suspend(Screen& screen);
+    void draw(Screen& screen, bool final, std::string_view trailer = {});
+    void send(std::string_view bytes);
+    int wakeDescriptor() const;
+    void readInput();
+
+    TerminalCapabilities capabilities_;
+    KeyDecoder decoder_;
+    std::string endBytes_;  // made once: restore must not allocate
+    TerminalState state_;
+    std::optional<Console> console_;
+    IgnoredSignal pipeIgnored_{SIGPIPE};
+    int input_;
+    int output_;
+    bool inputEnded_ = false;
+    bool outputEnded_ = false;
+    bool stdoutEnded_ = false;
+    bool started_ = false;  // the start sequence has gone out
+    bool active_ = true;    // false once the terminal was put back
+    bool inputIsConsole_ = false;
+    bool outputIsConsole_ = false;
+};
+
+}  // namespace tomepeek

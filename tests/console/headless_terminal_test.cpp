@@ -1,0 +1,138 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "console/key_text.h"
+#include "console/screen.h"
+#include "console/tty_terminal.h"
+#include "console/unique_fd.h"
+
+namespace tomepeek {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Pipe {
+    UniqueFd read, write;
+    Pipe() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        read.reset(fds[0]);
+        write.reset(fds[1]);
+    }
+};
+
+// A hang is a failure, not a stuck test run.
+class HeadlessTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override { ::alarm(10); }
+    void TearDown() override { ::alarm(0); }
+
+    std::unique_ptr<TtyTerminal> terminalOn(int input, int output) {
+        return TtyTerminal::headless(input, output, fallbackCapabilities(true));
+    }
+};
+
+std::string drain(int fd) {
+    std::string bytes;
+    std::array<char, 4096> buffer;
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, 0) == 1) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) break;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+KeyText nextKey(Terminal& terminal, Screen& screen) {
+    KeyText key = terminal.pollKey();
+    while (key.empty()) {
+        terminal.waitForInput(screen);
+        key = terminal.pollKey();
+    }
+    return key;
+}
+
+TEST_F(HeadlessTerminal, KeysComeFromInputAndItsEndActsAsEscForever) {
+    Pipe input, output;
+    const std::string script = "a\x1b[5~\x03";
+    ASSERT_EQ(::write(input.write.get(), script.data(), script.size()),
+              static_cast<ssize_t>(script.size()));
+    input.write.reset();
+    auto terminal = terminalOn(input.read.get(), output.write.get());
+    Screen screen;
+
+    EXPECT_EQ(nextKey(*terminal, screen), "a");
+    EXPECT_EQ(nextKey(*terminal, screen), extendedKey(scan::pageUp));
+    EXPECT_EQ(nextKey(*terminal, screen), characterKey(3));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(nextKey(*terminal, screen), characterKey(27));
+    EXPECT_FALSE(terminal->standardInputIsConsole());
+    EXPECT_FALSE(terminal->standardOutputIsConsole());
+}
+
+TEST_F(HeadlessTerminal, LoneEscStillPendingIsGivenOutAfterItsTimeoutWithoutInputEnding) {
+    Pipe input, output;
+    ASSERT_EQ(::write(input.write.get(), "\x1b", 1), 1);
+    auto terminal = terminalOn(input.read.get(), output.write.get());
+    Screen screen;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nextKey(*terminal, screen), characterKey(27));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_TRUE(terminal->pollKey().empty());  // the pipe is still open: no invented Esc
+}
+
+TEST_F(HeadlessTerminal, ClosedInputDoesNotBlock) {
+    Pipe output;
+    int closed = 0;
+    {
+        Pipe spare;
+        closed = spare.read.get();
+    }
+    auto terminal = terminalOn(closed, output.write.get());
+    Screen screen;
+    EXPECT_EQ(nextKey(*terminal, screen), characterKey(27));
+}
+
+TEST_F(HeadlessTerminal, FramesGoToOutputWithStartAndEndSequences) {
+    Pipe input, output;
+    auto terminal = terminalOn(input.read.get(), output.write.get());
+    const TerminalCapabilities caps = fallbackCapabilities(true);
+    Screen screen;
+    screen.writeText("HELLO");
+    terminal->present(screen);
+    const std::string first = drain(output.read.get());
+    EXPECT_NE(first.find(caps.hideCursor), std::string::npos);
+    EXPECT_NE(first.find("HELLO"), std::string::npos);
+    EXPECT_FALSE(screen.anyRowChanged());
+
+    terminal->present(screen);
+    EXPECT_EQ(drain(output.read.get()).find("HELLO"), std::string::npos);  // nothing changed
+
+    terminal->finish(screen);
+    const std::string last = drain(output.read.get());
+    EXPECT_NE(last.rfind(caps.showCursor), std::string::npos);
+    terminal->present(screen);
+    EXPECT_EQ(drain(output.read.get()), "");  // nothing after the end
+}
+
+TEST_F(HeadlessTerminal, OutputClosedByTheReaderEndsOutputQuietly) {
+    Pipe input, output;
+    output.read.reset();
+    auto terminal = terminalOn(input.read.get(), output.write.get());
+    Screen screen;
+    screen.writeText("NOBODY READS THIS");
+    terminal->present(screen);  // SIGPIPE would kill the test binary here
+    screen.writeText(" NOR THIS");
+    terminal->present(screen);
+    terminal->finish(screen);
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace tomepeek

@@ -1,0 +1,60 @@
+#include "console/signal_relay.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+namespace tomepeek {
+namespace {
+
+bool wokenWithin(int fd, int milliseconds) {
+    pollfd wake{fd, POLLIN, 0};
+    return ::poll(&wake, 1, milliseconds) == 1;
+}
+
+TEST(SignalRelay, WakesThePollAndReportsEachSignalOnce) {
+    SignalRelay relay;
+    EXPECT_FALSE(wokenWithin(relay.wakeDescriptor(), 0));
+
+    ::raise(SIGWINCH);
+    ASSERT_TRUE(wokenWithin(relay.wakeDescriptor(), 1000));
+    const PendingSignals first = relay.take();
+    EXPECT_TRUE(first.resized);
+    EXPECT_EQ(first.termination, 0);
+    EXPECT_FALSE(relay.take().any());
+    EXPECT_FALSE(wokenWithin(relay.wakeDescriptor(), 0));
+
+    // The process survives a termination signal: the main flow decides.
+    ::raise(SIGTERM);
+    ::raise(SIGHUP);
+    EXPECT_TRUE(relay.terminationPending());
+    EXPECT_EQ(relay.take().termination, SIGTERM);  // the first one counts
+}
+
+TEST(SignalRelay, ClearWakeKeepsTheSignalsPending) {
+    SignalRelay relay;
+    ::raise(SIGCONT);
+    relay.clearWake();
+    EXPECT_FALSE(wokenWithin(relay.wakeDescriptor(), 0));
+    EXPECT_TRUE(relay.take().resumed);
+}
+
+TEST(SignalRelay, PutsThePreviousHandlersBack) {
+    struct sigaction before {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    { SignalRelay relay; }
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST(DieOfSignal, EndsTheProcessByThatSignalEvenIfItWasCaught) {
+    EXPECT_EXIT(
+        {
+            SignalRelay relay;
+            dieOfSignal(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+}  // namespace
+}  // namespace tomepeek

@@ -1,0 +1,131 @@
+#include "console/terminal_capabilities.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "console/cursor_address.h"
+
+namespace tomepeek {
+namespace {
+
+std::optional<KeyText> keyFor(const TerminalCapabilities& caps, std::string_view bytes) {
+    const auto found = std::find_if(caps.keys.begin(), caps.keys.end(),
+                                    [&](const KeySequence& key) { return key.bytes == bytes; });
+    if (found == caps.keys.end()) return std::nullopt;
+    return found->key;
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(TerminalCapabilities, ReadsTheXtermEntry) {
+    const TerminalCapabilities caps = loadTerminalCapabilities("xterm-256color", true);
+    EXPECT_TRUE(caps.usable);
+    EXPECT_TRUE(caps.utf8);
+    EXPECT_TRUE(caps.backgroundColorErase);
+    EXPECT_EQ(caps.colors, 256);
+    EXPECT_EQ(caps.cursorAddress, "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(caps.clearToEndOfLine, "\x1b[K");
+    EXPECT_EQ(caps.hideCursor, "\x1b[?25l");
+    EXPECT_EQ(caps.disableAutoMargins, "\x1b[?7l");
+    EXPECT_EQ(caps.keypadTransmit, "\x1b[?1h\x1b=");
+    EXPECT_EQ(keyFor(caps, "\x1b[5~"), extendedKey(scan::pageUp));
+    EXPECT_EQ(keyFor(caps, "\x1bOA"), extendedKey(scan::up));
+    EXPECT_EQ(keyFor(caps, "\x1bOP"), extendedKey(scan::f1));
+    EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::f12));
+}
+
+TEST(TerminalCapabilities, LinuxConsoleHasEightColoursAndItsOwnKeys) {
+    const TerminalCapabilities caps = loadTerminalCapabilities("linux", false);
+    EXPECT_TRUE(caps.usable);
+    EXPECT_FALSE(caps.utf8);
+    EXPECT_EQ(caps.colors, 8);
+    EXPECT_EQ(keyFor(caps, "\x1b[[A"), extendedKey(scan::f1));
+    EXPECT_EQ(keyFor(caps, "\x1b[1~"), extendedKey(scan::home));
+    EXPECT_EQ(keyFor(caps, "\x1b[A"), extendedKey(scan::up));
+    EXPECT_EQ(keyFor(caps, "\x1bOA"), std::nullopt);
+    EXPECT_EQ(caps.keypadTransmit, "");  // its keys never change
+}
+
+TEST(TerminalCapabilities, WithoutCursorAddressingTheTerminalIsNotUsable) {
+    EXPECT_FALSE(loadTerminalCapabilities("dumb", true).usable);
+    EXPECT_FALSE(loadTerminalCapabilities("", true).usable);
+    const ScopedEnvironment noTerm("TERM", nullptr);
+    EXPECT_FALSE(loadTerminalCapabilities(nullptr, true).usable);
+}
+
+TEST(TerminalCapabilities, AnUnknownTerminalGetsTheXtermSet) {
+    const TerminalCapabilities caps = loadTerminalCapabilities("no-such-terminal-here", true);
+    const TerminalCapabilities fallback = fallbackCapabilities(true);
+    EXPECT_TRUE(caps.usable);
+    EXPECT_EQ(caps.cursorAddress, fallback.cursorAddress);
+    EXPECT_EQ(caps.keys.size(), fallback.keys.size());
+    EXPECT_EQ(keyFor(caps, "\x1b[5~"), extendedKey(scan::pageUp));
+    EXPECT_EQ(caps.enableAutoMargins, "\x1b[?7h");
+}
+
+TEST(TerminalCapabilities, MultiplexersEraseInTheBackgroundColour) {
+    {
+        const ScopedEnvironment outsideTmux("TMUX", nullptr);
+        EXPECT_TRUE(loadTerminalCapabilities("tmux-256color", true).backgroundColorErase);
+        EXPECT_FALSE(loadTerminalCapabilities("screen-256color", true).backgroundColorErase);
+        EXPECT_FALSE(loadTerminalCapabilities("ansi", true).backgroundColorErase);
+        // An entry without rmam still gets autowrap switched off.
+        EXPECT_EQ(loadTerminalCapabilities("screen", true).disableAutoMargins, "\x1b[?7l");
+    }
+    const ScopedEnvironment insideTmux("TMUX", "/tmp/tmux-1000/default,1,0");
+    EXPECT_TRUE(loadTerminalCapabilities("screen-256color", true).backgroundColorErase);
+}
+
+TEST(CursorAddress, FormatsTheParameterStringsEntriesUse) {
+    struct Case {
+        const char* cup;
+        int row, column;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"\x1b[%i%p1%d;%p2%dH", 1, 1, "\x1b[1;1H"},
+          Case{"\x1b[%i%p1%d;%p2%dH", 25, 80, "\x1b[25;80H"},
+          Case{"\x1bY%p1%' '%+%c%p2%' '%+%c", 3, 2, "\x1bY\"!"},
+          Case{"\x1b=%p1%{32}%+%c%p2%{32}%+%c", 1, 1, "\x1b=  "},
+          Case{"\x1b[%i%p1%03d;%p2%2dH", 5, 7, "\x1b[005; 7H"},
+          Case{"\x1b&a%p2%dc%p1%dY", 10, 20, "\x1b&a19c9Y"}, Case{"%%%i%p1%d", 1, 1, "%1"}}) {
+        std::string out = "x";
+        EXPECT_TRUE(appendCursorAddress(out, c.cup, c.row, c.column)) << c.cup;
+        EXPECT_EQ(out, std::string("x") + c.expected) << c.cup;
+    }
+    std::string out = "kept";
+    EXPECT_FALSE(appendCursorAddress(out, "\x1b[%i%p1%d;%p2%?%t%;H", 1, 1));
+    EXPECT_FALSE(appendCursorAddress(out, "\x1b[%p1%", 1, 1));
+    EXPECT_EQ(out, "kept");
+}
+
+}  // namespace
+}  // namespace tomepeek

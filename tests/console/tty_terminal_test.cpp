@@ -1,0 +1,204 @@
+#include "console/tty_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/screen.h"
+#include "support/pty_session.h"
+
+namespace tomepeek {
+namespace {
+
+using testing::PtySession;
+using testing::report;
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool isRaw(const termios& modes) {
+    return (modes.c_lflag & (ECHO | ICANON | ISIG)) == 0 && (modes.c_iflag & (IXON | ICRNL)) == 0;
+}
+
+KeyText nextKey(Terminal& terminal, Screen& screen) {
+    KeyText key = terminal.pollKey();
+    while (key.empty()) {
+        terminal.waitForInput(screen);
+        key = terminal.pollKey();
+    }
+    return key;
+}
+
+// What main does: the terminal is let go before the process dies of the signal.
+int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen&)>& body) {
+    auto terminal = TtyTerminal::open();
+    Screen screen;
+    screen.writeText("READY");
+    try {
+        terminal->present(screen);
+        report(reportFd, "ready");
+        body(*terminal, screen);
+        terminal->finish(screen);
+    } catch (const TerminationRequested& termination) {
+        terminal.reset();
+        dieOfSignal(termination.signal);
+    }
+    return 0;
+}
+
+void keysUntilQ(TtyTerminal& terminal, Screen& screen) {
+    while (nextKey(terminal, screen) != "q") {
+    }
+}
+
+const std::string hideCursor = fallbackCapabilities(true).hideCursor;
+const std::string showCursor = fallbackCapabilities(true).showCursor;
+
+TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
+    PtySession session([](int reportFd) {
+        // Redirected standard streams: the console is still the terminal.
+        const int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, STDIN_FILENO);
+        ::dup2(devNull, STDOUT_FILENO);
+        auto terminal = TtyTerminal::open();
+        Screen screen;
+        screen.writeText("READY");
+        terminal->present(screen);
+        report(reportFd, std::string("console ") +
+                             (terminal->standardInputIsConsole() ? "1" : "0") +
+                             (terminal->standardOutputIsConsole() ? "1" : "0"));
+        report(reportFd, "ready");
+        std::string keys;
+        for (int i = 0; i < 5; ++i)
+            keys += "[" + testing::hexBytes(nextKey(*terminal, screen)) + "]";
+        report(reportFd, "keys " + keys);
+        terminal->finish(screen);
+        return 0;
+    });
+    const termios before = session.initialModes();
+    ASSERT_TRUE(session.awaitReport("ready"));
+    EXPECT_TRUE(isRaw(session.modes()));
+    EXPECT_NE(session.reports.find("console 00"), std::string::npos);
+    EXPECT_TRUE(session.awaitOutput("READY"));
+
+    // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, Enter stays CR, PgUp is decoded.
+    session.type("x\x03\x1a\x1c\r");
+    ASSERT_TRUE(session.awaitReport("\n"));
+    ASSERT_TRUE(session.awaitReport("keys"));
+    ASSERT_TRUE(session.awaitReport("]\n"));
+    EXPECT_NE(session.reports.find("keys [78][03][1a][1c][0d]"), std::string::npos)
+        << session.reports;
+    EXPECT_EQ(session.awaitExit(), 0);
+    EXPECT_TRUE(sameModes(session.modes(), before));
+    EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+}
+
+TEST(TtyTerminal, KnowsWhenStandardStreamsAreTheConsole) {
+    PtySession session([](int reportFd) {
+        auto terminal = TtyTerminal::open();
+        report(reportFd, std::string("console ") +
+                             (terminal->standardInputIsConsole() ? "1" : "0") +
+                             (terminal->standardOutputIsConsole() ? "1" : "0"));
+        return 0;
+    });
+    ASSERT_TRUE(session.awaitReport("console 11")) << session.reports;
+    EXPECT_EQ(session.awaitExit(), 0);
+}
+
+TEST(TtyTerminal, TerminationSignalLeavesTheModesAsTheyWereAndKillsBySignal) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtySession session([](int reportFd) { return untilTermination(reportFd, keysUntilQ); });
+        const termios before = session.initialModes();
+        ASSERT_TRUE(session.awaitReport("ready"));
+        ::kill(session.worker(), signal);
+        EXPECT_EQ(session.awaitExit(), 100 + signal);
+        EXPECT_TRUE(sameModes(session.modes(), before));
+        EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+    }
+}
+
+TEST(TtyTerminal, StopRestoresTheTerminalAndContinueRedrawsInRawMode) {
+    PtySession session([](int reportFd) { return untilTermination(reportFd, keysUntilQ); });
+    const termios before = session.initialModes();
+    ASSERT_TRUE(session.awaitReport("ready"));
+    ASSERT_TRUE(session.awaitOutput("READY"));
+
+    ::kill(session.worker(), SIGTSTP);
+    ASSERT_TRUE(session.awaitStopped());
+    EXPECT_TRUE(sameModes(session.modes(), before));
+    EXPECT_TRUE(session.awaitOutput(showCursor));
+
+    session.output.clear();
+    ::kill(session.worker(), SIGCONT);
+    EXPECT_TRUE(session.awaitOutput("READY"));  // drawn in full again
+    EXPECT_TRUE(isRaw(session.modes()));
+    session.type("q");
+    EXPECT_EQ(session.awaitExit(), 0);
+    EXPECT_TRUE(sameModes(session.modes(), before));
+}
+
+TEST(TtyTerminal, UncatchableStopThenContinueReentersRawModeAndRedraws) {
+    PtySession session([](int reportFd) { return untilTermination(reportFd, keysUntilQ); });
+    ASSERT_TRUE(session.awaitReport("ready"));
+    ::kill(session.worker(), SIGSTOP);
+    ASSERT_TRUE(session.awaitStopped());
+    termios cooked = session.modes();  // as a shell leaves it for the next job
+    cooked.c_lflag |= ECHO | ICANON;
+    ASSERT_EQ(::tcsetattr(session.master(), TCSANOW, &cooked), 0);
+    ASSERT_FALSE(isRaw(session.modes()));
+    session.output.clear();
+    ::kill(session.worker(), SIGCONT);
+    EXPECT_TRUE(session.awaitOutput("READY"));
+    EXPECT_TRUE(isRaw(session.modes()));
+    session.type("q");
+    EXPECT_EQ(session.awaitExit(), 0);
+}
+
+TEST(TtyTerminal, ResizeWhileWaitingRedrawsInFull) {
+    PtySession session([](int reportFd) { return untilTermination(reportFd, keysUntilQ); });
+    ASSERT_TRUE(session.awaitReport("ready"));
+    ASSERT_TRUE(session.awaitOutput("READY"));
+    session.output.clear();
+    session.resize(30, 100);
+    EXPECT_TRUE(session.awaitOutput("READY"));
+    session.type("q");
+    EXPECT_EQ(session.awaitExit(), 0);
+}
+
+TEST(TtyTerminal, CrashRestoresTheTerminalAndStillDiesOfTheCrash) {
+    PtySession session([](int reportFd) {
+        return untilTermination(reportFd, [](TtyTerminal&, Screen&) { ::raise(SIGSEGV); });
+    });
+    const termios before = session.initialModes();
+    EXPECT_EQ(session.awaitExit(), 100 + SIGSEGV);
+    EXPECT_TRUE(sameModes(session.modes(), before));
+    EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+}
+
+TEST(TtyTerminal, DumbTerminalIsRefusedBeforeAnythingChanges) {
+    PtySession session([](int reportFd) {
+        ::setenv("TERM", "dumb", 1);
+        try {
+            TtyTerminal::open();
+        } catch (const TerminalUnusable& unusable) {
+            report(reportFd, unusable.what());
+            return 0;
+        }
+        return 1;
+    });
+    const termios before = session.initialModes();
+    EXPECT_EQ(session.awaitExit(), 0);
+    EXPECT_NE(session.reports.find("TERM=dumb"), std::string::npos) << session.reports;
+    EXPECT_EQ(session.output, "");
+    EXPECT_TRUE(sameModes(session.modes(), before));
+}
+
+}  // namespace
+}  // namespace tomepeek
