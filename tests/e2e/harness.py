@@ -155,6 +155,15 @@ class TerminalTest(unittest.TestCase):
             if os.path.exists(path):
                 os.remove(path)
 
+    def press_until_ended(self, pane, key="x", timeout=10.0):
+        """Types a key again and again until the program has ended: the
+        run-time report's pause throws away keys typed too early."""
+        path = os.path.join(self.workdir, "status")
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(path) and time.monotonic() < deadline:
+            pane.keys(key)
+            time.sleep(0.1)
+
     def status(self, timeout=10.0):
         path = os.path.join(self.workdir, "status")
         deadline = time.monotonic() + timeout

@@ -151,14 +151,6 @@ class Endings(TerminalTest):
         self.assert_terminal_restored()
         self.assertTrue(pane.cursor()[0], "the cursor is hidden")
 
-    def press_until_dead(self, pane, key="x"):
-        # The report's pause throws away keys typed too early, so keep typing.
-        path = os.path.join(self.workdir, "status")
-        deadline = time.monotonic() + 10
-        while not os.path.exists(path) and time.monotonic() < deadline:
-            pane.keys(key)
-            time.sleep(0.1)
-
     def test_normal_ends_and_usage(self):
         self.write_file("help.hlp", numbered(30))
         cases = [
@@ -198,7 +190,7 @@ class Endings(TerminalTest):
                 if report:
                     pane.wait_for_text(report)
                     pane.wait_for_text("Hit any key to return to system")
-                    self.press_until_dead(pane)
+                    self.press_until_ended(pane)
                 self.finish(pane, 1)
                 pane.close()
         with open(os.path.join(self.workdir, "report.txt"), "rb") as f:
