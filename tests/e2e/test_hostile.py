@@ -140,6 +140,21 @@ class Injection(TerminalTest):
         self.assertEqual(code, 0)
         self.assert_clean(output)
 
+    def test_a_headless_report_stays_on_the_screen(self):
+        # The frames go to standard output, so the report belongs on the
+        # screen they draw, not under its next clear.
+        self.write_file("help.hlp", numbered(5))
+        for args, row in ((["help.hlp", "1E39"], 1), (["/proc/self/mem", "5"], 2)):
+            with self.subTest(args=args):
+                code, output, _ = run_headless(args, b"", self.workdir,
+                                               self.env(TERM="xterm-256color"))
+                self.assertEqual(code, 1)
+                self.assertEqual(ansi.problems(output), [])
+                screen = ansi.Screen().feed(output).lines()
+                self.assertRegex(screen[row], r"^(Overflow|Device I/O error) in module TOMEPEEK "
+                                              r"at address [0-9A-F]{4}:[0-9A-F]{4} *$")
+                self.assertNotIn("Hit any key", "".join(screen), "no console to answer it")
+
     def test_the_glyphs_arrive_where_the_bytes_were(self):
         # Printable bytes keep their places on the row; nothing else moved them.
         line = bytes(range(32, 112))
@@ -162,21 +177,22 @@ class OddCommandLines(TerminalTest):
                     "LC_ALL": "C.UTF-8", "TERM": "xterm-256color"}
 
     def outcome(self, args):
+        """(exit status, what the screen shows) of a headless run."""
         code, output, elapsed = run_headless(args, b"", self.workdir, self.env)
         self.assertLess(elapsed, 2.0, "too slow")
-        self.assertEqual(ansi.problems(output, allow_line_ends=True), [])
-        text = output.decode("utf-8", "replace")
+        self.assertEqual(ansi.problems(output), [])
+        rows = [row.rstrip() for row in ansi.Screen().feed(output).lines()]
         for label, needle in (("missing", "ERROR: No file by that name found."),
                               ("page length", "ERROR: Need valid page length.")):
-            if needle in text:
-                self.assertIn("NOTE: The program reads a random file of record length 80.", text)
+            if needle in rows:
+                self.assertIn("NOTE: The program reads a random file of record length 80.", rows)
                 return code, label
-        if " in module TOMEPEEK at address " in text:
-            # The report's own message, from the line end before it.
-            return code, text.split(" in module TOMEPEEK")[0].rsplit("\n", 1)[-1]
-        if "RECORD 0000001" in text:
+        for row in rows:
+            if " in module TOMEPEEK at address " in row:
+                return code, row.split(" in module TOMEPEEK")[0]
+        if "RECORD 0000001" in rows:
             return code, "viewed"
-        return code, text[-300:]
+        return code, rows
 
     def check(self, cases):
         for what, args, expected in cases:
