@@ -1,4 +1,5 @@
 """Runs the real binary inside a real terminal emulator (tmux) and reads its screen."""
+import itertools
 import os
 import shlex
 import shutil
@@ -11,6 +12,7 @@ import unittest
 BINARY = os.environ.get("TOMEPEEK_BINARY", os.path.join(os.path.dirname(__file__), "../../build/tomepeek"))
 FOREGROUND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground.py")
 RECORD_LENGTH = 80
+_SERVERS = itertools.count()
 
 
 def records(*lines, fill=b" "):
@@ -31,7 +33,9 @@ class Tmux:
 
     def __init__(self, workdir, width=80, height=25):
         self.workdir = workdir
-        self.socket = f"tomepeek-e2e-{os.getpid()}-{id(self)}"
+        # A counter, not id(self): a reused id would meet a server that is
+        # still shutting down on the same socket.
+        self.socket = f"tomepeek-e2e-{os.getpid()}-{next(_SERVERS)}"
         self.width, self.height = width, height
 
     def tmux(self, *args, check=True):
