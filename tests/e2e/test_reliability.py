@@ -245,6 +245,19 @@ class Interruptions(TerminalTest):
                 self.fail(f"process state stayed {self.process_state(pid)}")
             time.sleep(0.01)
 
+    def wait_delivered(self, pid, number):
+        """Until the signal is no longer pending: its handler has run."""
+        bit = 1 << (number - 1)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            with open(f"/proc/{pid}/status") as f:
+                masks = [int(line.split()[1], 16) for line in f
+                         if line.startswith(("SigPnd:", "ShdPnd:"))]
+            if not any(mask & bit for mask in masks):
+                return
+            time.sleep(0.005)
+        self.fail("the signal stayed pending")
+
     def test_resize_storm(self):
         pane = self.start_on_page_two()
         pid = pane.program_pid()
@@ -293,6 +306,21 @@ class Interruptions(TerminalTest):
                 self.assertEqual(self.status(), 0)
                 self.assert_terminal_restored()
                 pane.close()
+
+    def test_stop_and_continue_before_it_stopped(self):
+        # At the run-time report's prompt the stop waits for the pause to
+        # end; a continue sent meanwhile must not leave it stopped for good.
+        self.write_file("help.hlp", numbered(5))
+        pane = self.run_viewer("help.hlp", "2.5%", job_control=True)
+        pane.wait_for_text("Hit any key to return to system")
+        pid = pane.program_pid()
+        os.kill(pid, signal.SIGTSTP)
+        self.wait_delivered(pid, signal.SIGTSTP)
+        os.kill(pid, signal.SIGCONT)
+        self.press_until_ended(pane)
+        self.assertEqual(self.status(), 1)
+        self.assert_terminal_restored()
+        self.assertTrue(pane.cursor()[0])
 
 
 if __name__ == "__main__":
