@@ -81,6 +81,9 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
 std::unique_ptr<TtyTerminal> TtyTerminal::headless(int input, int output,
                                                    TerminalCapabilities capabilities) {
     auto terminal = std::make_unique<TtyTerminal>(Key{}, input, output, std::move(capabilities));
+    // Frames on standard output make it the screen: a run-time report written
+    // past the model would be wiped by the next frame.
+    terminal->outputIsConsole_ = output == STDOUT_FILENO;
     terminal->measure();
     return terminal;
 }
