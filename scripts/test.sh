@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once with warnings fatal, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: with warnings fatal, the lint checks,
+# valgrind memcheck, a short bounded fuzzing run, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,5 +16,9 @@ run_suite() {
 
 echo "== build and test"
 run_suite build
+bash scripts/lint.sh build
+bash scripts/memcheck.sh build
+echo "== fuzzing, briefly"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 echo "== build and test with sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-sanitize -DTOMEPEEK_SANITIZE=ON

@@ -7,6 +7,7 @@ namespace tomepeek {
 
 namespace {
 
+// clang-format off
 constexpr std::array<char32_t, 32> lowPictures{
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -40,6 +41,7 @@ constexpr std::array<char32_t, 128> highGlyphs{
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 std::string encodeUtf8(char32_t c) {
     std::string out;
@@ -75,6 +77,8 @@ std::optional<std::uint8_t> unicodeToCodePage437(char32_t character) {
     return std::nullopt;
 }
 
-std::string codePage437ToUtf8(std::uint8_t byte) { return encodeUtf8(codePage437ToUnicode(byte)); }
+std::string codePage437ToUtf8(std::uint8_t byte) {
+    return encodeUtf8(codePage437ToUnicode(byte));
+}
 
 }  // namespace tomepeek

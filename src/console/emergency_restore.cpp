@@ -28,7 +28,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 constexpr std::array crashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
-alignas(16) std::array<std::byte, 64 * 1024> alternateStack;
+alignas(16) std::array<std::byte, std::size_t{64} * 1024> alternateStack;
 stack_t previousStack{};
 
 void onCrash(int signal) {

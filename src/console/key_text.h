@@ -9,7 +9,9 @@ namespace tomepeek {
 // without one.
 using KeyText = std::string;
 
-inline KeyText characterKey(unsigned char code) { return KeyText(1, static_cast<char>(code)); }
+inline KeyText characterKey(unsigned char code) {
+    return KeyText(1, static_cast<char>(code));
+}
 inline KeyText extendedKey(unsigned char scanCode) {
     return KeyText{'\0', static_cast<char>(scanCode)};
 }

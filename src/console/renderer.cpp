@@ -228,7 +228,7 @@ class FrameWriter {
         start = std::max(start, first);
         while (start <= last && !dirty(start)) ++start;
         if (start > last) return none;
-        const auto painted = static_cast<std::size_t>(last - start + 1);
+        const auto painted = static_cast<std::size_t>(last - start) + 1;
         return painted > caps_.clearToEndOfLine.size() ? start : none;
     }
 
@@ -317,6 +317,21 @@ std::string renderFrame(const Screen& model, TerminalState& state,
     // One bell per frame: a file full of bells must not ring on and on.
     if (model.pendingBells() > 0) out += capabilities.bell;
     return out;
+}
+
+std::string lineForTheShell(const Screen& model, const TerminalCapabilities& capabilities) {
+    if (!capabilities.usable || model.cursorRow() > SCREEN_ROWS) return {};
+    constexpr std::uint8_t backgroundBits = 0x70;
+    const auto row = model.row(model.cursorRow());
+    for (int column = std::min(model.cursorColumn(), SCREEN_COLUMNS); column <= SCREEN_COLUMNS;
+         ++column) {
+        const Cell& cell = row[static_cast<std::size_t>(column - 1)];
+        const bool blank = cell.glyph == 0 || cell.glyph == ' ';
+        if (!blank || (cell.attribute & backgroundBits) != 0) {
+            return capabilities.resetAttributes + "\r\n";
+        }
+    }
+    return {};
 }
 
 std::string startSequence(const TerminalCapabilities& capabilities) {

@@ -38,6 +38,8 @@ std::string_view errorMessage(int number) noexcept {
     return "Unprintable error";
 }
 
-const char* RunTimeError::what() const noexcept { return errorMessage(number_).data(); }
+const char* RunTimeError::what() const noexcept {
+    return errorMessage(number_).data();
+}
 
 }  // namespace tomepeek

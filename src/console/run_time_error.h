@@ -32,7 +32,7 @@ inline constexpr int pathNotFound = 76;
 // A numbered run-time error, thrown where the failure happens and reported
 // once, at the top. The place it was raised becomes the reported address.
 class RunTimeError : public std::exception {
-public:
+  public:
     explicit RunTimeError(int number,
                           std::source_location where = std::source_location::current()) noexcept
         : number_(number), where_(where) {}
@@ -41,7 +41,7 @@ public:
     const std::source_location& where() const noexcept { return where_; }
     const char* what() const noexcept override;
 
-private:
+  private:
     int number_;
     std::source_location where_;
 };

@@ -46,7 +46,7 @@ void awaitAnyKey(Program& program) {
     terminal.present(program.screen);
     terminal.pause(promptPause);
     terminal.discardTypeAhead();
-    while (terminal.pollKey().empty()) terminal.waitForInput(program.screen);
+    awaitKey(terminal, program.screen);
     writeOutput(program, "\r\n");
 }
 

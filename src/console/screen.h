@@ -30,7 +30,7 @@ std::uint8_t attributeFor(int foreground, int background);
 // attribute. No I/O; a terminal backend renders it. Rows and columns count
 // from 1; after a character lands in column 80 the cursor column stands at 81.
 class Screen {
-public:
+  public:
     Screen();
 
     const Cell& cell(int row, int column) const;
@@ -60,7 +60,7 @@ public:
     int pendingBells() const { return pendingBells_; }
     void acknowledgeChanges();
 
-private:
+  private:
     ScreenRow& mutableRow(int row);
     void setCell(int row, int column, Cell cell);
     void putGlyph(std::uint8_t glyph);

@@ -30,6 +30,10 @@ void onSignal(int signal) {
             stopRequested.store(true);
             break;
         case SIGCONT:
+            // As the kernel does with a pending stop: a continue that comes
+            // before the stop was acted on cancels it, or nothing would
+            // ever wake the process again.
+            stopRequested.store(false);
             resumed.store(true);
             break;
         case SIGWINCH:

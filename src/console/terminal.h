@@ -12,7 +12,7 @@ namespace tomepeek {
 // keys. The real backend draws on the controlling terminal; tests use a
 // scripted one.
 class Terminal {
-public:
+  public:
     Terminal() = default;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -37,5 +37,9 @@ public:
     // Raw bytes to standard output when it is not the console.
     virtual void writeStandardOutput(std::string_view bytes) = 0;
 };
+
+// The next key: polls, and while none waits, sleeps in waitForInput. The
+// terminal blocks in the system, so this turns once per input, never spins.
+KeyText awaitKey(Terminal& terminal, Screen& screen);
 
 }  // namespace tomepeek

@@ -10,11 +10,11 @@ namespace tomepeek {
 // What the renderer and the key decoder need to know of a terminal, read
 // once at start from terminfo, with xterm-compatible fallbacks.
 struct TerminalCapabilities {
-    bool usable = true;          // false: no cursor addressing (TERM=dumb and the like)
-    bool utf8 = true;            // the locale's character set is UTF-8
+    bool usable = true;  // false: no cursor addressing (TERM=dumb and the like)
+    bool utf8 = true;    // the locale's character set is UTF-8
     bool backgroundColorErase = true;
     int colors = 16;
-    std::string cursorAddress;   // terminfo cup
+    std::string cursorAddress;  // terminfo cup
     std::string clearScreen;
     std::string clearToEndOfLine;
     std::string hideCursor;

@@ -22,7 +22,9 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
     for (std::string_view wanted : stringNames) {
         name.assign(wanted);
         const char* value = tigetstr(name.c_str());
-        if (value != nullptr && value != reinterpret_cast<const char*>(-1)) {
+        // tigetstr marks a name that is no string capability with (char*)-1.
+        if (value != nullptr &&
+            value != reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
             entry.strings.emplace(name, value);
         }
     }

@@ -57,8 +57,6 @@ bool isConsole(int fd, int device) {
     return ::fstat(fd, &a) == 0 && ::fstat(device, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
-const KeyText escapeKey = characterKey(27);
-
 // Raw mode leaves output processing as it was found.
 TerminalState::LineFeed lineFeedOf(const termios& modes) {
     if ((modes.c_oflag & OPOST) == 0) return TerminalState::LineFeed::plain;
@@ -96,6 +94,9 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
 std::unique_ptr<TtyTerminal> TtyTerminal::headless(int input, int output,
                                                    TerminalCapabilities capabilities) {
     auto terminal = std::make_unique<TtyTerminal>(Key{}, input, output, std::move(capabilities));
+    // Frames on standard output make it the screen: a run-time report written
+    // past the model would be wiped by the next frame.
+    terminal->outputIsConsole_ = output == STDOUT_FILENO;
     terminal->measure();
     return terminal;
 }
@@ -174,7 +175,8 @@ void TtyTerminal::handleSignals(Screen& screen) {
 }
 
 void TtyTerminal::suspend(Screen& screen) {
-    draw(screen, true, endBytes_);
+    if (!console_ || !console_->relay) return;
+    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
     started_ = false;
     disarmEmergencyRestore();
     restoreModes(output_, console_->saved);
@@ -254,7 +256,7 @@ KeyText TtyTerminal::pollKey() {
     if (const auto deadline = decoder_.deadline()) {
         if (auto key = decoder_.nextKey(*deadline + std::chrono::seconds{1})) return *key;
     }
-    return escapeKey;
+    return characterKey(27);
 }
 
 void TtyTerminal::discardTypeAhead() {
@@ -289,7 +291,7 @@ void TtyTerminal::writeStandardOutput(std::string_view bytes) {
 
 void TtyTerminal::finish(Screen& screen) {
     if (!active_) return;
-    draw(screen, true, endBytes_);
+    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
     started_ = false;  // the end sequence went out with the frame
     restore();
 }

@@ -22,7 +22,8 @@ struct Program {
     Terminal& terminal;
     HelpFiles helpFiles;
     Screen screen;
-    std::vector<std::string> arguments;  // as the system hands them over, without the program's name
+    std::vector<std::string>
+        arguments;  // as the system hands them over, without the program's name
 
     ArgWords argWords{};
     std::string fileName;

@@ -23,8 +23,8 @@ void showPage(Program& program) {
     while (program.pageLine <= program.pageLength) {
         setColors(program.screen, lightGrey, black);
         program.lineNumber = addReals(program.lineNumber, 1);
-        loadHelpRecord(program.helpFiles, toInt16(program.fileNumber),
-                       toInt32(program.lineNumber), program.recordBuffer);
+        loadHelpRecord(program.helpFiles, toInt16(program.fileNumber), toInt32(program.lineNumber),
+                       program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
         setColors(program.screen, black, lightGrey);
         program.pageLine = addReals(program.pageLine, 1);
@@ -58,13 +58,7 @@ void runViewer(Program& program) {
 }
 
 void waitForKey(Program& program) {
-    // The terminal sleeps in the system until input comes, so this loop
-    // turns once per key, not once per poll.
-    program.keyText = program.terminal.pollKey();
-    while (program.keyText.empty()) {
-        program.terminal.waitForInput(program.screen);
-        program.keyText = program.terminal.pollKey();
-    }
+    program.keyText = awaitKey(program.terminal, program.screen);
 }
 
 void finishViewer(Program& program) {

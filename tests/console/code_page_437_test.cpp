@@ -12,10 +12,10 @@ TEST(CodePage437, GlyphsOfTheBytesThatMatter) {
         int byte;
         const char* utf8;
     };
-    for (const Case& c : {Case{0, " "}, Case{1, "\u263A"}, Case{27, "\u2190"}, Case{65, "A"},
-                          Case{127, "\u2302"}, Case{176, "\u2591"}, Case{179, "\u2502"},
-                          Case{201, "\u2554"}, Case{205, "\u2550"}, Case{219, "\u2588"},
-                          Case{223, "\u2580"}, Case{255, "\u00A0"}}) {
+    for (const Case& c :
+         {Case{0, " "}, Case{1, "\u263A"}, Case{27, "\u2190"}, Case{65, "A"}, Case{127, "\u2302"},
+          Case{176, "\u2591"}, Case{179, "\u2502"}, Case{201, "\u2554"}, Case{205, "\u2550"},
+          Case{219, "\u2588"}, Case{223, "\u2580"}, Case{255, "\u00A0"}}) {
         EXPECT_EQ(codePage437ToUtf8(static_cast<std::uint8_t>(c.byte)), c.utf8) << c.byte;
     }
 }

@@ -50,15 +50,6 @@ std::string drain(int fd) {
     return bytes;
 }
 
-KeyText nextKey(Terminal& terminal, Screen& screen) {
-    KeyText key = terminal.pollKey();
-    while (key.empty()) {
-        terminal.waitForInput(screen);
-        key = terminal.pollKey();
-    }
-    return key;
-}
-
 TEST_F(HeadlessTerminal, KeysComeFromInputAndItsEndActsAsEscForever) {
     Pipe input, output;
     const std::string script = "a\x1b[5~\x03";
@@ -68,10 +59,10 @@ TEST_F(HeadlessTerminal, KeysComeFromInputAndItsEndActsAsEscForever) {
     auto terminal = terminalOn(input.read.get(), output.write.get());
     Screen screen;
 
-    EXPECT_EQ(nextKey(*terminal, screen), "a");
-    EXPECT_EQ(nextKey(*terminal, screen), extendedKey(scan::pageUp));
-    EXPECT_EQ(nextKey(*terminal, screen), characterKey(3));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(nextKey(*terminal, screen), characterKey(27));
+    EXPECT_EQ(awaitKey(*terminal, screen), "a");
+    EXPECT_EQ(awaitKey(*terminal, screen), extendedKey(scan::pageUp));
+    EXPECT_EQ(awaitKey(*terminal, screen), characterKey(3));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(awaitKey(*terminal, screen), characterKey(27));
     EXPECT_FALSE(terminal->standardInputIsConsole());
     EXPECT_FALSE(terminal->standardOutputIsConsole());
 }
@@ -82,7 +73,7 @@ TEST_F(HeadlessTerminal, LoneEscStillPendingIsGivenOutAfterItsTimeoutWithoutInpu
     auto terminal = terminalOn(input.read.get(), output.write.get());
     Screen screen;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(nextKey(*terminal, screen), characterKey(27));
+    EXPECT_EQ(awaitKey(*terminal, screen), characterKey(27));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(terminal->pollKey().empty());  // the pipe is still open: no invented Esc
 }
@@ -96,7 +87,7 @@ TEST_F(HeadlessTerminal, ClosedInputDoesNotBlock) {
     }
     auto terminal = terminalOn(closed, output.write.get());
     Screen screen;
-    EXPECT_EQ(nextKey(*terminal, screen), characterKey(27));
+    EXPECT_EQ(awaitKey(*terminal, screen), characterKey(27));
 }
 
 TEST_F(HeadlessTerminal, FramesGoToOutputWithStartAndEndSequences) {

@@ -443,3 +443,34 @@ TEST(Renderer, StartAndEndSequences) {
 
 }  // namespace
 }  // namespace tomepeek
+
+namespace tomepeek {
+namespace {
+
+TEST(Renderer, TheShellGetsAFreshLineOnlyWhenTheCursorsRowHoldsText) {
+    const TerminalCapabilities caps = fallbackCapabilities(true);
+    const std::string lineEnd = caps.resetAttributes + "\r\n";
+    struct Case {
+        const char* what;
+        int row, column;
+        std::string_view text;
+        std::uint8_t attribute;
+        bool freshLine;
+    };
+    for (const Case& c : {Case{"blank row", 24, 1, "", 0x07, false},
+                          Case{"record on the row", 24, 1, "RECORD", 0x07, true},
+                          Case{"text only left of the cursor", 24, 10, "LEFT", 0x07, false},
+                          Case{"cursor past column 80", 24, 81, "", 0x07, false},
+                          Case{"blanks on grey", 24, 1, "    ", 0x70, true},
+                          Case{"zero bytes", 24, 1, std::string_view("\0\0\0", 3), 0x07, false}}) {
+        Screen screen;
+        screen.moveCursor(c.row, 1);
+        screen.setAttribute(c.attribute);
+        screen.writeText(c.text);
+        screen.moveCursor(c.row, c.column);
+        EXPECT_EQ(lineForTheShell(screen, caps), c.freshLine ? lineEnd : "") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tomepeek

@@ -38,6 +38,19 @@ TEST(SignalRelay, ClearWakeKeepsTheSignalsPending) {
     EXPECT_TRUE(relay.take().resumed);
 }
 
+TEST(SignalRelay, AContinueBeforeTheStopWasActedOnCancelsIt) {
+    SignalRelay relay;
+    ::raise(SIGTSTP);
+    ::raise(SIGCONT);
+    const PendingSignals pending = relay.take();
+    EXPECT_FALSE(pending.stop);
+    EXPECT_TRUE(pending.resumed);
+
+    ::raise(SIGCONT);
+    ::raise(SIGTSTP);
+    EXPECT_TRUE(relay.take().stop);
+}
+
 TEST(SignalRelay, PutsThePreviousHandlersBack) {
     struct sigaction before {};
     ::sigaction(SIGTERM, nullptr, &before);

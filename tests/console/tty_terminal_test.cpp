@@ -26,15 +26,6 @@ bool isRaw(const termios& modes) {
     return (modes.c_lflag & (ECHO | ICANON | ISIG)) == 0 && (modes.c_iflag & (IXON | ICRNL)) == 0;
 }
 
-KeyText nextKey(Terminal& terminal, Screen& screen) {
-    KeyText key = terminal.pollKey();
-    while (key.empty()) {
-        terminal.waitForInput(screen);
-        key = terminal.pollKey();
-    }
-    return key;
-}
-
 // What main does: the terminal is let go before the process dies of the signal.
 int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen&)>& body) {
     auto terminal = TtyTerminal::open();
@@ -53,7 +44,7 @@ int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen
 }
 
 void keysUntilQ(TtyTerminal& terminal, Screen& screen) {
-    while (nextKey(terminal, screen) != "q") {
+    while (awaitKey(terminal, screen) != "q") {
     }
 }
 
@@ -76,7 +67,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
         report(reportFd, "ready");
         std::string keys;
         for (int i = 0; i < 5; ++i)
-            keys += "[" + testing::hexBytes(nextKey(*terminal, screen)) + "]";
+            keys += "[" + testing::hexBytes(awaitKey(*terminal, screen)) + "]";
         report(reportFd, "keys " + keys);
         terminal->finish(screen);
         return 0;

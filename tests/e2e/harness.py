@@ -1,14 +1,18 @@
 """Runs the real binary inside a real terminal emulator (tmux) and reads its screen."""
+import itertools
 import os
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 BINARY = os.environ.get("TOMEPEEK_BINARY", os.path.join(os.path.dirname(__file__), "../../build/tomepeek"))
+FOREGROUND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground.py")
 RECORD_LENGTH = 80
+_SERVERS = itertools.count()
 
 
 def records(*lines, fill=b" "):
@@ -29,7 +33,9 @@ class Tmux:
 
     def __init__(self, workdir, width=80, height=25):
         self.workdir = workdir
-        self.socket = f"tomepeek-e2e-{os.getpid()}-{id(self)}"
+        # A counter, not id(self): a reused id would meet a server that is
+        # still shutting down on the same socket.
+        self.socket = f"tomepeek-e2e-{os.getpid()}-{next(_SERVERS)}"
         self.width, self.height = width, height
 
     def tmux(self, *args, check=True):
@@ -89,6 +95,21 @@ class Tmux:
         flag, x, y = self.tmux("display-message", "-p", "#{cursor_flag} #{cursor_x} #{cursor_y}").stdout.split()
         return flag == "1", int(y) + 1, int(x) + 1
 
+    def tty(self):
+        return self.tmux("display-message", "-p", "#{pane_tty}").stdout.strip()
+
+    def program_pid(self, name="tomepeek", timeout=10.0):
+        """The pid of the program running in the pane's session."""
+        shell = int(self.tmux("display-message", "-p", "#{pane_pid}").stdout)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["pgrep", "-s", str(shell), "-x", name[:15]],
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return int(found[0])
+            time.sleep(0.02)
+        raise AssertionError(f"{name} not found under the pane's shell")
+
     def close(self):
         self.tmux("kill-server", check=False)
 
@@ -112,16 +133,40 @@ class TerminalTest(unittest.TestCase):
             f.write(data)
         return path
 
-    def run_viewer(self, *args, env=None, redirect="", width=80, height=25):
-        """Starts the binary in a pane: stty -g before and after go to files."""
+    def run_viewer(self, *args, env=None, redirect="", width=80, height=25, job_control=False):
+        """Starts the binary in a pane: stty -g before and after go to files.
+        With job_control it runs as its own foreground job, so it can be stopped."""
         quoted = " ".join(shlex.quote(a) for a in args)
+        if job_control:
+            quoted = f"{shlex.quote(BINARY)} {quoted}"
+            binary = f"{shlex.quote(sys.executable)} {shlex.quote(FOREGROUND)}"
+        else:
+            binary = shlex.quote(BINARY)
         # The status file appears last and whole, so a reader never sees half of it.
-        command = (f"stty -g > stty.before\n{shlex.quote(BINARY)} {quoted} {redirect}\n"
+        # No core files: a test that crashes the program on purpose must
+        # leave the folder as it found it.
+        command = (f"ulimit -c 0\nstty -g > stty.before\n{binary} {quoted} {redirect}\n"
                    f"code=$?\nstty -g > stty.after\necho $code > status.part\nmv status.part status\n"
                    f"sleep 60\n")
         pane = Tmux(self.workdir, width, height).start(command, env)
         self.panes.append(pane)
         return pane
+
+    def forget_run(self):
+        """Lets one test start the program again in the same folder."""
+        for name in ("status", "status.part", "stty.before", "stty.after"):
+            path = os.path.join(self.workdir, name)
+            if os.path.exists(path):
+                os.remove(path)
+
+    def press_until_ended(self, pane, key="x", timeout=10.0):
+        """Types a key again and again until the program has ended: the
+        run-time report's pause throws away keys typed too early."""
+        path = os.path.join(self.workdir, "status")
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(path) and time.monotonic() < deadline:
+            pane.keys(key)
+            time.sleep(0.1)
 
     def status(self, timeout=10.0):
         path = os.path.join(self.workdir, "status")

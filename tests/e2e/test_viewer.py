@@ -1,6 +1,7 @@
 """What a user sees paging through help files in a real terminal."""
 import os
 import signal
+import subprocess
 import time
 import unittest
 
@@ -29,8 +30,18 @@ class Paging(TerminalTest):
         self.assert_terminal_restored()
         visible, row, column = pane.cursor()
         self.assertTrue(visible)
+        self.assertEqual((row, column), (24, 1), "row 24 is blank, so the prompt goes there")
         screen = pane.screen()
         self.assertEqual(screen[1][:14], "RECORD 0000001", "the last page stays")
+
+    def test_a_full_page_keeps_its_last_record_off_the_prompt_line(self):
+        self.write_file("help.hlp", numbered(100))
+        pane = self.run_viewer("help.hlp", "23")
+        pane.wait_for_text("RECORD 0000023")
+        pane.keys("Escape")
+        self.assertEqual(self.status(), 0)
+        self.assertEqual(pane.cursor(), (True, 25, 1))
+        self.assertEqual(pane.screen()[23][:14], "RECORD 0000023")
 
     def test_ctrl_c_is_an_ordinary_key(self):
         self.write_file("help.hlp", numbered(100))
@@ -134,7 +145,8 @@ class Ending(TerminalTest):
         pane = self.run_viewer("help.hlp", "20")
         pane.wait_for_text("RECORD 0000020")
         pid = int(pane.tmux("display-message", "-p", "#{pane_pid}").stdout)
-        children = os.popen(f"pgrep -P {pid} tomepeek").read().split()
+        children = subprocess.run(["pgrep", "-P", str(pid), "tomepeek"], capture_output=True,
+                                  text=True).stdout.split()
         self.assertTrue(children, "viewer process not found")
         os.kill(int(children[0]), signal.SIGTERM)
         self.assertEqual(self.status(), 128 + signal.SIGTERM)

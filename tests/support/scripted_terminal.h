@@ -20,7 +20,7 @@ struct ScriptExhausted : std::runtime_error {
 // A terminal that plays back a script of keys and records what the program
 // asks of it. Each waitForInput takes a snapshot of the screen.
 class ScriptedTerminal : public Terminal {
-public:
+  public:
     explicit ScriptedTerminal(std::vector<KeyText> keys = {}) : keys_(keys.begin(), keys.end()) {}
 
     KeyText pollKey() override {
@@ -64,7 +64,7 @@ public:
     int waits = 0;
     int discards = 0;
 
-private:
+  private:
     std::deque<KeyText> keys_;
     bool inputReady_ = false;
 };

@@ -23,8 +23,8 @@ const KeyText space = characterKey(' ');
 std::string numberedRecords(int count) {
     std::string data;
     for (int n = 1; n <= count; ++n) {
-        std::string line = "RECORD " + std::string(4 - std::to_string(n).size(), '0') +
-                           std::to_string(n);
+        std::string line =
+            "RECORD " + std::string(4 - std::to_string(n).size(), '0') + std::to_string(n);
         data += line.append(80 - line.size(), ' ');
     }
     return data;
@@ -71,8 +71,9 @@ TEST(Viewer, PagesForwardBackAndLeavesOnEsc) {
     ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space, pgUp, esc});
     EXPECT_EQ(viewer.run(), ExitStatus::normal);
     ASSERT_EQ(viewer.terminal.frames.size(), 3u);
-    EXPECT_EQ(rowText(viewer.frame(0), 1), "TOMEPEEK Screen: 1    Line: 20     "
-                                           "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT ");
+    EXPECT_EQ(rowText(viewer.frame(0), 1),
+              "TOMEPEEK Screen: 1    Line: 20     "
+              "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT ");
     EXPECT_EQ(rowText(viewer.frame(0), 2, 1, 11), "RECORD 0001");
     EXPECT_EQ(rowText(viewer.frame(0), 21, 1, 11), "RECORD 0020");
     EXPECT_EQ(rowText(viewer.frame(1), 2, 1, 11), "RECORD 0021");
@@ -91,12 +92,12 @@ TEST(Viewer, ColoursOfTheStatusLineAndRecords) {
     ViewerRun viewer(numberedRecords(5), {"help.hlp", "2"}, {esc});
     viewer.run();
     const Screen& screen = viewer.frame(0);
-    EXPECT_EQ(screen.cell(1, 1).attribute, 0x7F);   // 15 on 7
+    EXPECT_EQ(screen.cell(1, 1).attribute, 0x7F);  // 15 on 7
     EXPECT_EQ(screen.cell(1, 9).attribute, 0x7F);
     EXPECT_EQ(screen.cell(1, 10).attribute, 0x70);  // 0 on 7
     EXPECT_EQ(screen.cell(1, 80).attribute, 0x70);
-    EXPECT_EQ(screen.cell(2, 1).attribute, 0x07);   // records 7 on 0
-    EXPECT_EQ(screen.cell(4, 1).attribute, 0x07);   // untouched rows keep the clear
+    EXPECT_EQ(screen.cell(2, 1).attribute, 0x07);  // records 7 on 0
+    EXPECT_EQ(screen.cell(4, 1).attribute, 0x07);  // untouched rows keep the clear
     EXPECT_EQ(screen.attribute(), 0x70);
 }
 
@@ -168,7 +169,8 @@ TEST(Viewer, PageLengthTwoAndAHalfStepsBackFive) {
 }
 
 TEST(Viewer, PageLengthBelowOneReadsNothingAndOnlyEscLeaves) {
-    ViewerRun viewer(numberedRecords(3), {"help.hlp", "0.5"}, {space, space, pgUp, pgUp, pgUp, esc});
+    ViewerRun viewer(numberedRecords(3), {"help.hlp", "0.5"},
+                     {space, space, pgUp, pgUp, pgUp, esc});
     EXPECT_EQ(viewer.run(), ExitStatus::normal);
     EXPECT_TRUE(viewer.recordsRead().empty());
     EXPECT_EQ(rowText(viewer.frame(2), 1, 17, 19), " 3 ");

@@ -1,0 +1,14 @@
+#include "console/terminal.h"
+
+namespace tomepeek {
+
+KeyText awaitKey(Terminal& terminal, Screen& screen) {
+    KeyText key = terminal.pollKey();
+    while (key.empty()) {
+        terminal.waitForInput(screen);
+        key = terminal.pollKey();
+    }
+    return key;
+}
+
+}  // namespace tomepeek
