@@ -141,14 +141,8 @@ class FrameWriter {
         if (state_.cursorRow == row && state_.cursorColumn == column) return;
         const std::size_t mark = out_.size();
         appendCursorAddress(out_, caps_.cursorAddress, row, column);
-        const std::size_t addressLength = out_.size() - mark;
         if (state_.cursorRow == row && state_.cursorColumn > 0 && state_.cursorColumn < column) {
-            rewriteGapIfCheaper(row, state_.cursorColumn, column, {}, addressLength, mark);
-        } else if (state_.cursorRow > 0 && row == state_.cursorRow + 1 &&
-                   state_.lineFeed != TerminalState::LineFeed::unusable) {
-            const std::string_view newline =
-                state_.lineFeed == TerminalState::LineFeed::plain ? "\r\n" : "\n";
-            rewriteGapIfCheaper(row, 1, column, newline, addressLength, mark);
+            rewriteGapIfCheaper(row, column, out_.size() - mark, mark);
         }
         state_.cursorRow = row;
         state_.cursorColumn = column;
@@ -158,11 +152,10 @@ class FrameWriter {
     std::string_view glyph(std::uint8_t byte) const { return glyphs_[byte]; }
 
     // After the last column the cursor's place depends on the terminal's
-    // margin handling; better to address it afresh. With autowrap off (the
-    // start sequence turns it off) it has stayed on its row.
+    // margin handling; better to address it afresh.
     void advanceCursor() {
         if (state_.cursorColumn >= state_.columns) {
-            if (caps_.disableAutoMargins.empty()) state_.cursorRow = 0;
+            state_.cursorRow = 0;
             state_.cursorColumn = 0;
         } else {
             ++state_.cursorColumn;
@@ -170,22 +163,18 @@ class FrameWriter {
     }
 
     // Moving right along the row by writing the cells in between again
-    // (they already show what they hold) can be shorter than addressing;
-    // so can a line feed and the next row's cells before the column.
-    void rewriteGapIfCheaper(int row, int from, int column, std::string_view lead,
-                             std::size_t addressLength, std::size_t mark) {
+    // (they already show what they hold) can be shorter than addressing.
+    void rewriteGapIfCheaper(int row, int column, std::size_t addressLength, std::size_t mark) {
         const auto cells = model_.row(row);
-        std::size_t length = lead.size();
-        if (length >= addressLength) return;
-        for (int gap = from; gap < column; ++gap) {
+        std::size_t length = 0;
+        for (int gap = state_.cursorColumn; gap < column; ++gap) {
             const Cell& cell = cells[static_cast<std::size_t>(gap - 1)];
             if (cell.attribute != state_.currentAttribute) return;
             length += glyph(cell.glyph).size();
             if (length >= addressLength) return;
         }
         out_.resize(mark);
-        out_ += lead;
-        for (int gap = from; gap < column; ++gap) {
+        for (int gap = state_.cursorColumn; gap < column; ++gap) {
             out_ += glyph(cells[static_cast<std::size_t>(gap - 1)].glyph);
         }
     }

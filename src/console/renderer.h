@@ -14,14 +14,6 @@ struct TerminalState {
     int columns = 80;
     bool contentsKnown = false;  // false: repaint everything (start, resize, continue)
     std::array<ScreenRow, SCREEN_ROWS> shown{};
-    // How the terminal's line discipline treats CR and LF, as far as the
-    // renderer may use them to go to the start of the next row.
-    enum class LineFeed {
-        unusable,        // output post-processing that could turn CR or LF into something else
-        plain,           // CR LF goes out as it is
-        returnsCarriage  // ONLCR: LF alone goes out as CR LF
-    };
-    LineFeed lineFeed = LineFeed::unusable;
     int cursorRow = 0;          // 0: unknown
     int cursorColumn = 0;       // 0: unknown (the row may still be known)
     int currentAttribute = -1;  // -1: unknown

@@ -5,7 +5,6 @@
 #include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -55,14 +54,6 @@ bool isConsole(int fd, int device) {
     struct stat a {
     }, b{};
     return ::fstat(fd, &a) == 0 && ::fstat(device, &b) == 0 && a.st_rdev == b.st_rdev;
-}
-
-// Raw mode leaves output processing as it was found.
-TerminalState::LineFeed lineFeedOf(const termios& modes) {
-    if ((modes.c_oflag & OPOST) == 0) return TerminalState::LineFeed::plain;
-    if ((modes.c_oflag & (OCRNL | ONOCR | ONLRET)) != 0) return TerminalState::LineFeed::unusable;
-    return (modes.c_oflag & ONLCR) != 0 ? TerminalState::LineFeed::returnsCarriage
-                                        : TerminalState::LineFeed::plain;
 }
 
 }  // namespace
@@ -125,7 +116,6 @@ void TtyTerminal::enterConsole(UniqueFd device, const SavedModes& saved) {
         throw TerminalUnusable(std::string("tomepeek: cannot set the terminal's modes: ") +
                                std::strerror(failure));
     }
-    state_.lineFeed = lineFeedOf(saved.modes);
     inputIsConsole_ = isConsole(STDIN_FILENO, output_);
     outputIsConsole_ = isConsole(STDOUT_FILENO, output_);
     measure();

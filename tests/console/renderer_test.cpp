@@ -377,8 +377,7 @@ TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
 }
 
 // A full terminal with bce is cleared in the colours of most blank cells,
-// which then cost nothing; rows are reached by line feeds where the line
-// discipline keeps them.
+// which then cost nothing: per row one cursor address, then the text.
 TEST(Renderer, FirstFrameOfAPageSendsLittleMoreThanItsText) {
     Screen screen = greyPage();
     drawStatusLayout(screen);
@@ -389,50 +388,12 @@ TEST(Renderer, FirstFrameOfAPageSendsLittleMoreThanItsText) {
         text += static_cast<std::size_t>(end);
     }
     TerminalState state = stateOf(25, 80);
-    state.lineFeed = TerminalState::LineFeed::returnsCarriage;
     const std::string out = frame(screen, state, capabilities());
     TestTerminal terminal(25, 80);
     terminal.feed(out);
     EXPECT_TRUE(showsModel(terminal, screen));
     EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
-    EXPECT_EQ(out.find(";1H"), std::string::npos);
-    EXPECT_LE(out.size(), text + 23 + FULL_CLEAR.size() + 40);
-}
-
-// Whatever the line discipline does to CR and LF, the terminal shows the
-// model; where it could change them, neither is sent.
-TEST(Renderer, LineFeedsOnlyWhereTheLineDisciplineKeepsThem) {
-    using LineFeed = TerminalState::LineFeed;
-    std::mt19937 random(7);
-    const auto pick = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (const LineFeed mode : {LineFeed::unusable, LineFeed::plain, LineFeed::returnsCarriage}) {
-        for (const int columns : {80, 100}) {
-            Screen screen = greyPage();
-            TerminalState state = stateOf(25, columns);
-            state.lineFeed = mode;
-            TestTerminal terminal(25, columns);
-            const TerminalCapabilities caps = capabilities();
-            std::string all;
-            for (int step = 0; step < 40; ++step) {
-                for (int row = pick(1, 25), rows = pick(0, 12); rows > 0 && row <= 25;
-                     --rows, ++row) {
-                    put(screen, row, 1, std::string(static_cast<std::size_t>(pick(1, 80)), 'x'),
-                        pick(0, 15), pick(0, 1) * 7);
-                }
-                const std::string out = frame(screen, state, caps, step % 10 == 9);
-                all += out;
-                terminal.feed(out);
-                ASSERT_TRUE(showsModel(terminal, screen)) << columns << " step " << step;
-            }
-            const bool lineFeeds = all.find('\n') != std::string::npos;
-            EXPECT_EQ(lineFeeds, mode != LineFeed::unusable) << columns;
-            if (mode != LineFeed::plain) {
-                EXPECT_EQ(all.find('\r'), std::string::npos) << columns;
-            }
-        }
-    }
+    EXPECT_LE(out.size(), text + 24 * 7 + FULL_CLEAR.size() + 40);
 }
 
 TEST(Renderer, StartAndEndSequences) {

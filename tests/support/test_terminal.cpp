@@ -1,6 +1,5 @@
 #include "support/test_terminal.h"
 
-#include <algorithm>
 #include <array>
 
 namespace tomepeek::testing {
@@ -37,15 +36,6 @@ void TestTerminal::feed(std::string_view bytes) {
             i = controlSequence(bytes, i);
         } else if (byte == 0x07) {
             ++bells_;
-            ++i;
-        } else if (byte == '\r') {
-            cursorColumn_ = 1;
-            ++i;
-        } else if (byte == '\n') {
-            // As through a line discipline that returns the carriage (ONLCR).
-            if (cursorRow_ == rows_) problems_.push_back("line feed on the last row scrolls");
-            cursorRow_ = std::min(cursorRow_ + 1, rows_);
-            cursorColumn_ = 1;
             ++i;
         } else if (byte < 0x20 || byte == 0x7F) {
             problems_.push_back("control byte 0x" + hexByte(byte));

@@ -7,8 +7,7 @@
 namespace tomepeek::testing {
 
 // A small terminal emulator that understands exactly what the renderer may
-// send (CSI H, J, K, m, h, l; BEL; CR; LF, which also returns the carriage
-// as a line discipline with ONLCR does; printable UTF-8) with autowrap off, and
+// send (CSI H, J, K, m, h, l; BEL; printable UTF-8) with autowrap off, and
 // records anything else as a problem. Colours are kept as PC colour numbers
 // so a cell can be compared with the screen model.
 class TestTerminal {
