@@ -234,6 +234,9 @@ void TtyTerminal::readInput() {
             return;
         }
         decoder_.feed(std::span(buffer.data(), count), KeyClock::now());
+        // A read that did not fill the buffer took all there was: asking
+        // again would cost a system call per key for nothing.
+        if (count < buffer.size()) return;
     }
 }
 
