@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 #include "console/key_text.h"
 #include "fuzz_input.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "console/signal_relay.h"
-#include "console/tty_terminal.h"
+#include "terminal/signal_relay.h"
+#include "terminal/tty_terminal.h"
 #include "helpfile/posix_file_services.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"

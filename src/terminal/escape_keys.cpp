@@ -1,4 +1,4 @@
-#include "console/escape_keys.h"
+#include "terminal/escape_keys.h"
 
 #include <array>
 #include <vector>

@@ -9,8 +9,8 @@
 
 #include "console/key_text.h"
 #include "console/screen.h"
-#include "console/tty_terminal.h"
-#include "console/unique_fd.h"
+#include "terminal/tty_terminal.h"
+#include "terminal/unique_fd.h"
 
 namespace tomepeek {
 namespace {

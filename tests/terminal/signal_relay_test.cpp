@@ -1,4 +1,4 @@
-#include "console/signal_relay.h"
+#include "terminal/signal_relay.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "console/terminfo_entry.h"
+#include "terminal/terminfo_entry.h"
 
 #include <term.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/emergency_restore.h"
+#include "terminal/emergency_restore.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,11 +1,11 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "console/code_page_437.h"
-#include "console/escape_keys.h"
+#include "terminal/escape_keys.h"
 
 namespace tomepeek {
 

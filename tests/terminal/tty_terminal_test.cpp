@@ -1,4 +1,4 @@
-#include "console/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/cursor_address.h"
+#include "terminal/cursor_address.h"
 #include "console/glyph_text.h"
 
 namespace tomepeek {

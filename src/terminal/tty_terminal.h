@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/emergency_restore.h"
-#include "console/key_decoder.h"
-#include "console/renderer.h"
-#include "console/signal_relay.h"
+#include "terminal/emergency_restore.h"
+#include "terminal/key_decoder.h"
+#include "terminal/renderer.h"
+#include "terminal/signal_relay.h"
 #include "console/terminal.h"
-#include "console/terminal_capabilities.h"
-#include "console/tty_modes.h"
-#include "console/unique_fd.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/tty_modes.h"
+#include "terminal/unique_fd.h"
 
 namespace tomepeek {
 

@@ -1,4 +1,4 @@
-#include "console/cursor_address.h"
+#include "terminal/cursor_address.h"
 
 #include <array>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace tomepeek {
 

@@ -1,11 +1,11 @@
-#include "console/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 #include <array>
 #include <cstdlib>
 #include <string_view>
 
-#include "console/cursor_address.h"
-#include "console/terminfo_entry.h"
+#include "terminal/cursor_address.h"
+#include "terminal/terminfo_entry.h"
 
 namespace tomepeek {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/cursor_address.h"
+#include "terminal/cursor_address.h"
 
 namespace tomepeek {
 namespace {

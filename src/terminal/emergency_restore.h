@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "console/tty_modes.h"
+#include "terminal/tty_modes.h"
 
 namespace tomepeek {
 

@@ -1,4 +1,4 @@
-#include "console/tty_terminal.h"
+#include "terminal/tty_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <utility>
 
-#include "console/fd_io.h"
+#include "terminal/fd_io.h"
 
 namespace tomepeek {
 

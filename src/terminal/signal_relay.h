@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "console/unique_fd.h"
+#include "terminal/unique_fd.h"
 
 namespace tomepeek {
 

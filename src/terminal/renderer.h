@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 namespace tomepeek {
 
