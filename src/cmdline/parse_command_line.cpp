@@ -5,8 +5,6 @@
 #include "cmdline/numeric_value.h"
 #include "cmdline/usage.h"
 #include "console/console_ops.h"
-#include "helpfile/help_file.h"
-#include "viewer/program.h"
 
 namespace tomepeek {
 
@@ -22,28 +20,28 @@ bool usablePageLength(Real pageLength) {
 
 }  // namespace
 
-void parseCommandLine(Program& program) {
-    std::string commandTail = readCommandTail(program.arguments);
-    if (commandTail.empty()) showUsage(program);
+void parseCommandLine(CommandLine& commandLine, Screen& screen, HelpFiles& helpFiles) {
+    std::string commandTail = readCommandTail(commandLine.arguments);
+    if (commandTail.empty()) showUsage(screen);
 
-    splitWords(commandTail, program.argWords);
-    program.fileName = program.argWords[1];
+    splitWords(commandTail, commandLine.argWords);
+    commandLine.fileName = commandLine.argWords[1];
 
-    program.pageLength = roundToSingle(numericValue(program.argWords[2]));
-    if (!usablePageLength(program.pageLength)) {
-        writeLine(program.screen, NEED_PAGE_LENGTH);
-        showUsage(program);
+    commandLine.pageLength = roundToSingle(numericValue(commandLine.argWords[2]));
+    if (!usablePageLength(commandLine.pageLength)) {
+        writeLine(screen, NEED_PAGE_LENGTH);
+        showUsage(screen);
     }
 
     Real present = 0;
-    fileExists(program.helpFiles.services, program.fileName, present);
+    fileExists(helpFiles.services, commandLine.fileName, present);
     if (present == 0) {
-        writeLine(program.screen, NO_SUCH_FILE);
-        showUsage(program);
+        writeLine(screen, NO_SUCH_FILE);
+        showUsage(screen);
     }
 
-    program.fileNumber = static_cast<Real>(freeFileNumber(program.helpFiles));
-    openHelpFile(program.helpFiles, program.fileName, toInt16(program.fileNumber), RECORD_LENGTH);
+    commandLine.fileNumber = static_cast<Real>(freeFileNumber(helpFiles));
+    openHelpFile(helpFiles, commandLine.fileName, toInt16(commandLine.fileNumber), RECORD_LENGTH);
 }
 
 }  // namespace tomepeek

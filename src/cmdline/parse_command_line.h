@@ -1,14 +1,16 @@
 #pragma once
 
-namespace tomepeek {
+#include "cmdline/command_line.h"
+#include "console/screen.h"
+#include "helpfile/help_file.h"
 
-struct Program;
+namespace tomepeek {
 
 inline constexpr const char* NEED_PAGE_LENGTH = "ERROR: Need valid page length.";
 inline constexpr const char* NO_SUCH_FILE = "ERROR: No file by that name found.";
 
 // Sets fileName, pageLength and fileNumber and opens the help file, or ends
 // the program with an error line and the usage text.
-void parseCommandLine(Program& program);
+void parseCommandLine(CommandLine& commandLine, Screen& screen, HelpFiles& helpFiles);
 
 }  // namespace tomepeek

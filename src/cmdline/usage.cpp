@@ -2,7 +2,6 @@
 
 #include "console/console_ops.h"
 #include "console/program_end.h"
-#include "viewer/program.h"
 
 namespace tomepeek {
 
@@ -18,9 +17,9 @@ const std::array<std::string_view, 9> usageLines = {
     "NOTE: The program reads a random file of record length 80.",
 };
 
-void showUsage(Program& program) {
-    for (std::string_view line : usageLines) writeLine(program.screen, line);
-    endProgram(program, ExitStatus::usageShown);
+void showUsage(Screen& screen) {
+    for (std::string_view line : usageLines) writeLine(screen, line);
+    endProgram(ExitStatus::usageShown);
 }
 
 }  // namespace tomepeek

@@ -3,13 +3,13 @@
 #include <array>
 #include <string_view>
 
-namespace tomepeek {
+#include "console/screen.h"
 
-struct Program;
+namespace tomepeek {
 
 extern const std::array<std::string_view, 9> usageLines;
 
 // Writes the usage text at the cursor and ends the program.
-[[noreturn]] void showUsage(Program& program);
+[[noreturn]] void showUsage(Screen& screen);
 
 }  // namespace tomepeek

@@ -1,12 +1,8 @@
 #include "console/program_end.h"
 
-#include "helpfile/help_file.h"
-#include "viewer/program.h"
-
 namespace tomepeek {
 
-void endProgram(Program& program, ExitStatus status) {
-    closeAllFiles(program.helpFiles);
+void endProgram(ExitStatus status) {
     throw ProgramEnd{status};
 }
 

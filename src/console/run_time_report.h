@@ -1,16 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "console/run_time_error.h"
 
 namespace tomepeek {
 
-struct Program;
-
 inline constexpr const char* MODULE_NAME = "TOMEPEEK";
 
-// Writes the report of a run-time error to standard output (through the
-// screen model when standard output is the console), prompts for a key when
-// both standard input and output are the console, and closes every file.
-void reportRunTimeError(Program& program, const RunTimeError& failure);
+// The report of a run-time error as it is written to standard output: the
+// message, the module and the address, between line ends.
+std::string runTimeReportText(const RunTimeError& failure);
 
 }  // namespace tomepeek

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "cmdline/command_tail.h"
+#include "cmdline/command_line.h"
 #include "console/key_text.h"
 #include "console/real.h"
 #include "console/screen.h"
@@ -17,18 +17,13 @@ namespace tomepeek {
 // The program-wide state of one run. A test builds a fresh one.
 struct Program {
     Program(Terminal& terminalDevice, FileServices& fileServices, std::vector<std::string> args)
-        : terminal(terminalDevice), helpFiles(fileServices), arguments(std::move(args)) {}
+        : terminal(terminalDevice), helpFiles(fileServices), commandLine(std::move(args)) {}
 
     Terminal& terminal;
     HelpFiles helpFiles;
     Screen screen;
-    std::vector<std::string>
-        arguments;  // as the system hands them over, without the program's name
+    CommandLine commandLine;
 
-    ArgWords argWords{};
-    std::string fileName;
-    Real pageLength = 0;
-    Real fileNumber = 0;
     Real lineNumber = 0;
     Real screenNumber = 0;
     Real pageLine = 0;

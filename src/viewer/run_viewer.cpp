@@ -20,10 +20,10 @@ void showPage(Program& program) {
     showScreenNumber(program);
     setCursor(program.screen, firstPageRow, 1);
     program.pageLine = 1;
-    while (program.pageLine <= program.pageLength) {
+    while (program.pageLine <= program.commandLine.pageLength) {
         setColors(program.screen, lightGrey, black);
         program.lineNumber = addReals(program.lineNumber, 1);
-        loadHelpRecord(program.helpFiles, toInt16(program.fileNumber), toInt32(program.lineNumber),
+        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber), toInt32(program.lineNumber),
                        program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
         setColors(program.screen, black, lightGrey);
@@ -34,7 +34,7 @@ void showPage(Program& program) {
 
 // Steps back two pages, since the next pass adds one again.
 void stepBackPage(Program& program) {
-    program.lineNumber = storeReal(WideReal{program.lineNumber} - 2 * WideReal{program.pageLength});
+    program.lineNumber = storeReal(WideReal{program.lineNumber} - 2 * WideReal{program.commandLine.pageLength});
     if (program.lineNumber < 0) program.lineNumber = 0;
     program.screenNumber = subtractReals(program.screenNumber, 2);
     if (program.screenNumber < 1) program.screenNumber = 0;
@@ -46,10 +46,10 @@ void runViewer(Program& program) {
     program.escKey = characterKey(27);
     program.pgUpKey = extendedKey(scan::pageUp);
     clearScreen(program.screen);
-    parseCommandLine(program);
+    parseCommandLine(program.commandLine, program.screen, program.helpFiles);
     drawStatusLine(program);
     for (;;) {
-        if (helpFileAtEnd(program.helpFiles, toInt16(program.fileNumber))) finishViewer(program);
+        if (helpFileAtEnd(program.helpFiles, toInt16(program.commandLine.fileNumber))) finishViewer(program);
         showPage(program);
         waitForKey(program);
         if (program.keyText == program.escKey) finishViewer(program);
@@ -64,7 +64,7 @@ void waitForKey(Program& program) {
 void finishViewer(Program& program) {
     setCursor(program.screen, 24, 1);
     closeAllFiles(program.helpFiles);
-    endProgram(program, ExitStatus::normal);
+    endProgram(ExitStatus::normal);
 }
 
 }  // namespace tomepeek

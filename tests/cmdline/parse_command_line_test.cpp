@@ -45,7 +45,7 @@ struct CommandLineRun {
     // The end the program took, or nothing when parseCommandLine returned.
     std::optional<ExitStatus> parse() {
         try {
-            parseCommandLine(program);
+            parseCommandLine(program.commandLine, program.screen, program.helpFiles);
         } catch (const ProgramEnd& end) {
             return end.status;
         }
@@ -124,9 +124,9 @@ TEST_P(ParseCommandLineAccepts, OpensTheFileInCapitalsUnderFileNumberOne) {
 
     ASSERT_EQ(run.parse(), std::nullopt);
 
-    EXPECT_EQ(run.program.fileName, "HELP.SCR");
-    EXPECT_EQ(run.program.pageLength, c.pageLength);
-    EXPECT_EQ(run.program.fileNumber, 1);
+    EXPECT_EQ(run.program.commandLine.fileName, "HELP.SCR");
+    EXPECT_EQ(run.program.commandLine.pageLength, c.pageLength);
+    EXPECT_EQ(run.program.commandLine.fileNumber, 1);
     ASSERT_EQ(run.program.helpFiles.openFiles.size(), 1u);
     EXPECT_EQ(run.program.helpFiles.openFiles[0].fileNumber, 1);
     EXPECT_EQ(run.program.helpFiles.openFiles[0].recordLength, RECORD_LENGTH);
@@ -163,7 +163,7 @@ TEST(ParseCommandLine, TakesTheLowestFreeFileNumber) {
     openHelpFile(run.program.helpFiles, "OTHER.SCR", 1, RECORD_LENGTH);
 
     ASSERT_EQ(run.parse(), std::nullopt);
-    EXPECT_EQ(run.program.fileNumber, 2);
+    EXPECT_EQ(run.program.commandLine.fileNumber, 2);
 }
 
 TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
