@@ -32,8 +32,8 @@ using tomepeek::OpenResult;
 using tomepeek::ReadResult;
 using tomepeek::fuzz::check;
 using tomepeek::fuzz::FuzzInput;
-using tomepeek::testing::FakeFileServices;
-using tomepeek::testing::ScriptedTerminal;
+using tomepeek::test_support::FakeFileServices;
+using tomepeek::test_support::ScriptedTerminal;
 using Call = FakeFileServices::Call;
 
 // A page length just under the program's limit reads millions of records;
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         status = tomepeek::runProgram(program);
     } catch (const ReadBudgetSpent&) {
         return -1;  // keep such inputs out of the corpus
-    } catch (const tomepeek::testing::ScriptExhausted&) {
+    } catch (const tomepeek::test_support::ScriptExhausted&) {
         check(false, "the program waited for a key after Esc");
     }
 

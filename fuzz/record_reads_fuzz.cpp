@@ -20,7 +20,7 @@ using tomepeek::HelpFiles;
 using tomepeek::RunTimeError;
 using tomepeek::fuzz::check;
 using tomepeek::fuzz::FuzzInput;
-using tomepeek::testing::FakeFileServices;
+using tomepeek::test_support::FakeFileServices;
 namespace error = tomepeek::error;
 
 constexpr std::int16_t FILE_NUMBER = 1;

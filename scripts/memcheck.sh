@@ -12,7 +12,10 @@ memcheck=(valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=
           --suppressions=tests/valgrind.supp -q)
 
 echo "== memcheck: unit tests"
-"${memcheck[@]}" "$build/tests/tomepeek_tests" --gtest_filter='-TtyTerminal.*:StoreReal.*' >/dev/null
+for suite in console terminal helpfile cmdline viewer; do
+    "${memcheck[@]}" "$build/tests/tomepeek_${suite}_tests" \
+        --gtest_filter='-TtyTerminal.*:StoreReal.*' >/dev/null
+done
 
 echo "== memcheck: the program, headless, on each way it ends"
 scratch=$(mktemp -d)

@@ -9,7 +9,7 @@
 namespace tomepeek {
 namespace {
 
-using testing::FakeFileServices;
+using test_support::FakeFileServices;
 
 class FileExists : public ::testing::Test {
   protected:

@@ -9,14 +9,11 @@
 #include "console/program_end.h"
 #include "console/run_time_error.h"
 #include "support/fake_file_services.h"
-#include "support/scripted_terminal.h"
-#include "viewer/program.h"
 
 namespace tomepeek {
 namespace {
 
-using testing::FakeFileServices;
-using testing::ScriptedTerminal;
+using test_support::FakeFileServices;
 
 std::string rowText(const Screen& screen, int row) {
     std::string text;
@@ -36,7 +33,7 @@ std::vector<std::string> expectedRows(const std::string& errorLine) {
 
 struct CommandLineRun {
     explicit CommandLineRun(std::vector<std::string> arguments)
-        : program(terminal, services, std::move(arguments)) {
+        : helpFiles(services), commandLine(std::move(arguments)) {
         services.addFile("/work/Help.Scr", std::string(160, 'r'));
         services.addDirectory("/work/DOCS");
         services.setCurrentDirectory("/work");
@@ -45,7 +42,7 @@ struct CommandLineRun {
     // The end the program took, or nothing when parseCommandLine returned.
     std::optional<ExitStatus> parse() {
         try {
-            parseCommandLine(program.commandLine, program.screen, program.helpFiles);
+            parseCommandLine(commandLine, screen, helpFiles);
         } catch (const ProgramEnd& end) {
             return end.status;
         }
@@ -55,14 +52,15 @@ struct CommandLineRun {
     std::vector<std::string> topRows(std::size_t count) const {
         std::vector<std::string> rows;
         for (int row = 1; row <= static_cast<int>(count); ++row) {
-            rows.push_back(rowText(program.screen, row));
+            rows.push_back(rowText(screen, row));
         }
         return rows;
     }
 
-    ScriptedTerminal terminal;
     FakeFileServices services;
-    Program program;
+    HelpFiles helpFiles;
+    Screen screen;
+    CommandLine commandLine;
 };
 
 struct RefusedCase {
@@ -80,9 +78,9 @@ TEST_P(ParseCommandLineRefuses, WithTheErrorLineAndTheUsageText) {
 
     std::vector<std::string> expected = expectedRows(c.errorLine);
     EXPECT_EQ(run.topRows(expected.size()), expected);
-    EXPECT_EQ(rowText(run.program.screen, static_cast<int>(expected.size()) + 1), "");
+    EXPECT_EQ(rowText(run.screen, static_cast<int>(expected.size()) + 1), "");
     EXPECT_EQ(run.services.count(FakeFileServices::Call::open), 0);
-    EXPECT_TRUE(run.program.helpFiles.openFiles.empty());
+    EXPECT_TRUE(run.helpFiles.openFiles.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(NoArguments, ParseCommandLineRefuses,
@@ -124,14 +122,14 @@ TEST_P(ParseCommandLineAccepts, OpensTheFileInCapitalsUnderFileNumberOne) {
 
     ASSERT_EQ(run.parse(), std::nullopt);
 
-    EXPECT_EQ(run.program.commandLine.fileName, "HELP.SCR");
-    EXPECT_EQ(run.program.commandLine.pageLength, c.pageLength);
-    EXPECT_EQ(run.program.commandLine.fileNumber, 1);
-    ASSERT_EQ(run.program.helpFiles.openFiles.size(), 1u);
-    EXPECT_EQ(run.program.helpFiles.openFiles[0].fileNumber, 1);
-    EXPECT_EQ(run.program.helpFiles.openFiles[0].recordLength, RECORD_LENGTH);
+    EXPECT_EQ(run.commandLine.fileName, "HELP.SCR");
+    EXPECT_EQ(run.commandLine.pageLength, c.pageLength);
+    EXPECT_EQ(run.commandLine.fileNumber, 1);
+    ASSERT_EQ(run.helpFiles.openFiles.size(), 1u);
+    EXPECT_EQ(run.helpFiles.openFiles[0].fileNumber, 1);
+    EXPECT_EQ(run.helpFiles.openFiles[0].recordLength, RECORD_LENGTH);
     EXPECT_EQ(run.services.openHandles(), 1u);
-    EXPECT_EQ(rowText(run.program.screen, 1), "");
+    EXPECT_EQ(rowText(run.screen, 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,10 +158,10 @@ TEST(ParseCommandLine, OpensTheNameAsFoundOnDisk) {
 TEST(ParseCommandLine, TakesTheLowestFreeFileNumber) {
     CommandLineRun run({"help.scr", "20"});
     run.services.addFile("/work/OTHER.SCR");
-    openHelpFile(run.program.helpFiles, "OTHER.SCR", 1, RECORD_LENGTH);
+    openHelpFile(run.helpFiles, "OTHER.SCR", 1, RECORD_LENGTH);
 
     ASSERT_EQ(run.parse(), std::nullopt);
-    EXPECT_EQ(run.program.commandLine.fileNumber, 2);
+    EXPECT_EQ(run.commandLine.fileNumber, 2);
 }
 
 TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
@@ -177,7 +175,7 @@ TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
         } catch (const RunTimeError& e) {
             EXPECT_EQ(e.number(), number) << word;
         }
-        EXPECT_EQ(rowText(run.program.screen, 1), "") << word;
+        EXPECT_EQ(rowText(run.screen, 1), "") << word;
     }
 }
 
@@ -186,7 +184,7 @@ TEST(ParseCommandLine, AFailingOpenIsARunTimeError) {
     run.services.fail(FakeFileServices::Call::open, FileFailure::accessRefused);
     // Which error a failure maps to is the record access's business.
     EXPECT_THROW(run.parse(), RunTimeError);
-    EXPECT_TRUE(run.program.helpFiles.openFiles.empty());
+    EXPECT_TRUE(run.helpFiles.openFiles.empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 TEST(GlyphText, NoByteIsSentAsAControl) {
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<std::uint8_t>(value);
-        testing::TestTerminal terminal(1, 1);
+        test_support::TestTerminal terminal(1, 1);
         terminal.feed(glyphText(byte, true));
         EXPECT_TRUE(terminal.problems().empty()) << value;
         EXPECT_EQ(terminal.at(1, 1).character, codePage437ToUnicode(byte)) << value;

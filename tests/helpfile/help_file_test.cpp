@@ -12,7 +12,7 @@
 namespace tomepeek {
 namespace {
 
-using testing::FakeFileServices;
+using test_support::FakeFileServices;
 using Call = FakeFileServices::Call;
 using enum AccessMode;
 

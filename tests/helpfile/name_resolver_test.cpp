@@ -12,9 +12,9 @@
 namespace tomepeek {
 namespace {
 
-using testing::CurrentDirectory;
-using testing::FakeFileServices;
-using testing::TemporaryDirectory;
+using test_support::CurrentDirectory;
+using test_support::FakeFileServices;
+using test_support::TemporaryDirectory;
 
 class NameResolverTest : public ::testing::Test {
   protected:

@@ -16,7 +16,7 @@
 namespace tomepeek {
 namespace {
 
-using testing::TemporaryDirectory;
+using test_support::TemporaryDirectory;
 
 std::string readWhole(const std::string& path) {
     std::ostringstream text;

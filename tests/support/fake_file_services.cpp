@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 namespace {
 
@@ -169,4 +169,4 @@ EntryKind FakeFileServices::kindOf(const std::string& path) {
     return entry == entries_.end() ? EntryKind::missing : entry->second.kind;
 }
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

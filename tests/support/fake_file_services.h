@@ -9,7 +9,7 @@
 
 #include "helpfile/file_services.h"
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 // An in-memory file system behind FileServices. Paths are absolute, "/"
 // separated; adding an entry adds its directories. Any call can be made to
@@ -92,4 +92,4 @@ class FakeFileServices : public FileServices {
     std::vector<CallRecord> log_;
 };
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 namespace {
 
@@ -191,4 +191,4 @@ std::string hexBytes(std::string_view bytes) {
     return text;
 }
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

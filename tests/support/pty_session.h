@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 using namespace std::chrono_literals;
 
@@ -65,4 +65,4 @@ void report(int reportFd, std::string_view line);
 // Two hex digits per byte, separated by blanks.
 std::string hexBytes(std::string_view bytes);
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

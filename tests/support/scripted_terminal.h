@@ -9,7 +9,7 @@
 
 #include "console/terminal.h"
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 // Thrown when the program waits for a key the script does not have, so a
 // test that would hang fails instead.
@@ -69,4 +69,4 @@ class ScriptedTerminal : public Terminal {
     bool inputReady_ = false;
 };
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 TemporaryDirectory::TemporaryDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tomepeek-XXXXXX").string();
@@ -36,4 +36,4 @@ CurrentDirectory::~CurrentDirectory() {
     std::filesystem::current_path(previous_, ignored);
 }
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

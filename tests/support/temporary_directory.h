@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 // A fresh directory of its own under the system's temporary folder, removed
 // with everything in it when the object goes.
@@ -37,4 +37,4 @@ class CurrentDirectory {
     std::filesystem::path previous_;
 };
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

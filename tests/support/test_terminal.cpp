@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 namespace {
 
 constexpr std::array<int, 8> PC_OF_ANSI{0, 4, 2, 6, 1, 5, 3, 7};
@@ -185,4 +185,4 @@ void TestTerminal::put(char32_t character) {
     if (cursorColumn_ < columns_) ++cursorColumn_;
 }
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tomepeek::testing {
+namespace tomepeek::test_support {
 
 // A small terminal emulator that understands exactly what the renderer may
 // send (CSI H, J, K, m, h, l; BEL; printable UTF-8) with autowrap off, and
@@ -55,4 +55,4 @@ class TestTerminal {
     std::vector<std::string> problems_;
 };
 
-}  // namespace tomepeek::testing
+}  // namespace tomepeek::test_support

@@ -12,7 +12,7 @@
 namespace tomepeek {
 namespace {
 
-using testing::TestTerminal;
+using test_support::TestTerminal;
 
 constexpr std::string_view FULL_CLEAR = "\x1b[m\x1b[H\x1b[2J";
 

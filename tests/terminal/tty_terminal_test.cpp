@@ -14,8 +14,8 @@
 namespace tomepeek {
 namespace {
 
-using testing::PtySession;
-using testing::report;
+using test_support::PtySession;
+using test_support::report;
 
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -67,7 +67,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
         report(reportFd, "ready");
         std::string keys;
         for (int i = 0; i < 5; ++i)
-            keys += "[" + testing::hexBytes(awaitKey(*terminal, screen)) + "]";
+            keys += "[" + test_support::hexBytes(awaitKey(*terminal, screen)) + "]";
         report(reportFd, "keys " + keys);
         terminal->finish(screen);
         return 0;

@@ -19,8 +19,8 @@
 namespace tomepeek {
 namespace {
 
-using testing::FakeFileServices;
-using testing::ScriptedTerminal;
+using test_support::FakeFileServices;
+using test_support::ScriptedTerminal;
 using Call = FakeFileServices::Call;
 
 constexpr int NORMAL_END = 0;  // in the table: the run ends without a report

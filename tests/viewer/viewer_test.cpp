@@ -13,8 +13,8 @@
 namespace tomepeek {
 namespace {
 
-using testing::FakeFileServices;
-using testing::ScriptedTerminal;
+using test_support::FakeFileServices;
+using test_support::ScriptedTerminal;
 
 const KeyText esc = characterKey(27);
 const KeyText pgUp = extendedKey(scan::pageUp);
