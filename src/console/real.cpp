@@ -45,10 +45,6 @@ Real subtractReals(Real a, Real b) {
     return storeReal(static_cast<WideReal>(a) - b);
 }
 
-Real multiplyReals(Real a, Real b) {
-    return storeReal(static_cast<WideReal>(a) * b);
-}
-
 std::int16_t toInt16(Real value) {
     return toInteger<std::int16_t>(value, -32768.0, 32767.0);
 }

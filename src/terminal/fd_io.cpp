@@ -30,25 +30,25 @@ WriteResult writeAll(int fd, std::string_view bytes, int wakeFd,
     return WriteResult::written;
 }
 
-ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {
+InputRead readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {
     count = 0;
     pollfd ready{fd, POLLIN, 0};
     int polled = 0;
     do {
         polled = ::poll(&ready, 1, 0);
     } while (polled < 0 && errno == EINTR);
-    if (polled < 0 || (ready.revents & POLLNVAL)) return ReadResult::ended;
-    if (polled == 0) return ReadResult::nothing;
+    if (polled < 0 || (ready.revents & POLLNVAL)) return InputRead::ended;
+    if (polled == 0) return InputRead::nothing;
     ssize_t got = 0;
     do {
         got = ::read(fd, buffer.data(), buffer.size());
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
         count = static_cast<std::size_t>(got);
-        return ReadResult::data;
+        return InputRead::data;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::nothing;
-    return ReadResult::ended;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return InputRead::nothing;
+    return InputRead::ended;
 }
 
 WaitOutcome waitReadable(int fd, int wakeFd, std::chrono::milliseconds timeout) {

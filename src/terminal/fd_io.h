@@ -17,10 +17,10 @@ enum class WriteResult { written, failed, abandoned };
 WriteResult writeAll(int fd, std::string_view bytes, int wakeFd = -1,
                      const std::function<bool()>& giveUp = {});
 
-enum class ReadResult { data, nothing, ended };
+enum class InputRead { data, nothing, ended };
 
 // One read of what is there now, without waiting. `count` receives the bytes read.
-ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& count);
+InputRead readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& count);
 
 // Whether `fd` has input (or an end or error) within `timeout`; a negative
 // timeout waits without limit. Wakes early, returning false, when `wakeFd`

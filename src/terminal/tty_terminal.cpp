@@ -227,9 +227,9 @@ void TtyTerminal::readInput() {
     // Bounded, so a flood of input cannot keep pollKey from returning.
     for (int round = 0; round < 16 && !inputEnded_; ++round) {
         std::size_t count = 0;
-        const ReadResult result = readAvailable(input_, buffer, count);
-        if (result == ReadResult::nothing) return;
-        if (result == ReadResult::ended) {
+        const InputRead result = readAvailable(input_, buffer, count);
+        if (result == InputRead::nothing) return;
+        if (result == InputRead::ended) {
             inputEnded_ = true;
             return;
         }
@@ -259,7 +259,7 @@ void TtyTerminal::discardTypeAhead() {
     std::array<std::uint8_t, 256> buffer{};
     std::size_t count = 0;
     for (int round = 0; round < 64; ++round) {
-        if (readAvailable(input_, buffer, count) != ReadResult::data) break;
+        if (readAvailable(input_, buffer, count) != InputRead::data) break;
     }
     decoder_.clear();
 }

@@ -69,7 +69,6 @@ class TtyTerminal final : public Terminal {
     // The terminal as it was found, without a last frame (on termination).
     void restore() noexcept;
 
-    bool isHeadless() const { return !console_; }
 
   private:
     struct Console {

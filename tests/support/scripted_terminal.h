@@ -44,7 +44,6 @@ class ScriptedTerminal : public Terminal {
     }
     void discardTypeAhead() override {
         ++discards;
-        if (!typeAhead.empty()) typeAhead.clear();
     }
     void pause(std::chrono::milliseconds length) override { pauses.push_back(length); }
     bool standardInputIsConsole() const override { return inputIsConsole; }
@@ -59,7 +58,6 @@ class ScriptedTerminal : public Terminal {
     std::string standardOutput;
     std::vector<Screen> frames;
     std::vector<std::chrono::milliseconds> pauses;
-    std::vector<KeyText> typeAhead;
     int polls = 0;
     int waits = 0;
     int discards = 0;
