@@ -1,5 +1,4 @@
 """Runs the real binary inside a real terminal emulator (tmux) and reads its screen."""
-import itertools
 import os
 import shlex
 import shutil
@@ -12,7 +11,6 @@ import unittest
 BINARY = os.environ.get("TOMEPEEK_BINARY", os.path.join(os.path.dirname(__file__), "../../build/tomepeek"))
 FOREGROUND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground.py")
 RECORD_LENGTH = 80
-_SERVERS = itertools.count()
 
 
 def records(*lines, fill=b" "):
@@ -33,13 +31,15 @@ class Tmux:
 
     def __init__(self, workdir, width=80, height=25):
         self.workdir = workdir
-        # A counter, not id(self): a reused id would meet a server that is
-        # still shutting down on the same socket.
-        self.socket = f"tomepeek-e2e-{os.getpid()}-{next(_SERVERS)}"
+        # A socket of its own in a folder of its own, removed on close: a
+        # server that is still shutting down never meets a new one, and no
+        # socket is left behind in the shared tmux folder.
+        self.socket_dir = tempfile.mkdtemp(prefix="tomepeek-tmux-")
+        self.socket = os.path.join(self.socket_dir, "socket")
         self.width, self.height = width, height
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
+        return subprocess.run(["tmux", "-u", "-S", self.socket, "-f", "/dev/null", *args],
                               capture_output=True, text=True, check=check, timeout=20)
 
     def start(self, command, env=None):
@@ -112,6 +112,7 @@ class Tmux:
 
     def close(self):
         self.tmux("kill-server", check=False)
+        shutil.rmtree(self.socket_dir, ignore_errors=True)
 
 
 class TerminalTest(unittest.TestCase):
