@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks the viewer beside less -X -S and cat in an 80x25 pseudo-terminal.
 #   bash bench/run.sh [--quick] [--json FILE] [--clean]
-# Builds a Release binary in build-bench/; fixtures go to build-bench/fixtures
+# Builds the link-time optimised release program in build-bench/; fixtures go to build-bench/fixtures
 # (about 0.6 GB in the full run, a sparse 4 GiB file besides) and are reused;
 # --clean removes them after the run. --quick (CI) takes under a minute and
 # skips the 1,000,000 and 2,000,000 record files; no figure is asserted.
@@ -19,8 +19,7 @@ while (($#)); do
     esac
     shift
 done
-cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOMEPEEK_TESTS=OFF >/dev/null
-cmake --build "$out" --target tomepeek >/dev/null
+(cd "$root" && cmake --preset build-bench >/dev/null && cmake --build --preset build-bench >/dev/null)
 cc -O2 -o "$out/floor" "$root/bench/floor.c"
 python3 "$root/bench/bench.py" --viewer "$out/tomepeek" --floor "$out/floor" \
     --work "$out/fixtures" "${args[@]}"

@@ -13,9 +13,8 @@ cxx=${FUZZ_CXX:-clang++-16}
 build=build-fuzz
 bash scripts/install-deps.sh
 
-CXX=$cxx cmake -S . -B "$build" -G Ninja -DTOMEPEEK_WERROR=ON -DTOMEPEEK_FUZZ=ON \
-    -DTOMEPEEK_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+cmake --preset build-fuzz -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+cmake --build --preset build-fuzz
 
 # Longest input per target: enough for what the target reads, short enough
 # that each run stays cheap (the numeric conversion keeps 800 digits).

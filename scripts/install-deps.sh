@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when one is missing.
+# Installs the Debian packages a task needs, only those that are missing.
+#   scripts/install-deps.sh build   what building the program and viewing the sample need
+#   scripts/install-deps.sh [test]  that, and what the tests, lint, fuzzing and benchmark need
 set -euo pipefail
-packages=(cmake ninja-build g++ valgrind clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev libbenchmark-dev libncurses-dev tmux python3 less)
+build=(cmake ninja-build g++ python3 libncurses-dev)
+test=(valgrind clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev tmux less)
+case ${1:-test} in
+    build) packages=("${build[@]}") ;;
+    test) packages=("${build[@]}" "${test[@]}") ;;
+    *) echo "usage: scripts/install-deps.sh [build|test]" >&2; exit 2 ;;
+esac
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

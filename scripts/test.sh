@@ -8,14 +8,19 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 
 run_suite() {
-    local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOMEPEEK_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    local preset=$1
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
 }
 
 echo "== build and test"
 run_suite build
+echo "== release program, link-time optimised, through the end-to-end viewer tests"
+cmake --preset build-release >/dev/null
+cmake --build --preset build-release -j "$jobs"
+(cd tests/e2e && TOMEPEEK_BINARY="$PWD/../../build-release/tomepeek" TOMEPEEK_SOURCE="$PWD/../.." \
+    python3 -m unittest -q test_viewer)
 bash scripts/lint.sh build
 bash scripts/memcheck.sh build
 echo "== fuzzing, briefly"
@@ -23,4 +28,4 @@ bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 echo "== benchmark, quick (prints figures, asserts none)"
 bash bench/run.sh --quick
 echo "== build and test with sanitizers"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-sanitize -DTOMEPEEK_SANITIZE=ON
+run_suite build-sanitize
