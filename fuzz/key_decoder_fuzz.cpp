@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "console/key_text.h"
 #include "fuzz_input.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

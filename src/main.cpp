@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "helpfile/posix_file_services.h"
 #include "terminal/signal_relay.h"
 #include "terminal/tty_terminal.h"
-#include "helpfile/posix_file_services.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
 

@@ -13,7 +13,8 @@ namespace tomepeek {
 struct CommandLine {
     explicit CommandLine(std::vector<std::string> args) : arguments(std::move(args)) {}
 
-    std::vector<std::string> arguments;  // as the system hands them over, without the program's name
+    std::vector<std::string>
+        arguments;  // as the system hands them over, without the program's name
     ArgWords argWords{};
     std::string fileName;
     Real pageLength = 0;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "terminal/cursor_address.h"
 #include "console/glyph_text.h"
+#include "terminal/cursor_address.h"
 
 namespace tomepeek {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal.h"
 #include "terminal/emergency_restore.h"
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 #include "terminal/signal_relay.h"
-#include "console/terminal.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/tty_modes.h"
 #include "terminal/unique_fd.h"
@@ -68,7 +68,6 @@ class TtyTerminal final : public Terminal {
     void finish(Screen& screen);
     // The terminal as it was found, without a last frame (on termination).
     void restore() noexcept;
-
 
   private:
     struct Console {

@@ -23,8 +23,8 @@ void showPage(Program& program) {
     while (program.pageLine <= program.commandLine.pageLength) {
         setColors(program.screen, lightGrey, black);
         program.lineNumber = addReals(program.lineNumber, 1);
-        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber), toInt32(program.lineNumber),
-                       program.recordBuffer);
+        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber),
+                       toInt32(program.lineNumber), program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
         setColors(program.screen, black, lightGrey);
         program.pageLine = addReals(program.pageLine, 1);
@@ -34,7 +34,8 @@ void showPage(Program& program) {
 
 // Steps back two pages, since the next pass adds one again.
 void stepBackPage(Program& program) {
-    program.lineNumber = storeReal(WideReal{program.lineNumber} - 2 * WideReal{program.commandLine.pageLength});
+    program.lineNumber =
+        storeReal(WideReal{program.lineNumber} - 2 * WideReal{program.commandLine.pageLength});
     if (program.lineNumber < 0) program.lineNumber = 0;
     program.screenNumber = subtractReals(program.screenNumber, 2);
     if (program.screenNumber < 1) program.screenNumber = 0;
@@ -49,7 +50,8 @@ void runViewer(Program& program) {
     parseCommandLine(program.commandLine, program.screen, program.helpFiles);
     drawStatusLine(program);
     for (;;) {
-        if (helpFileAtEnd(program.helpFiles, toInt16(program.commandLine.fileNumber))) finishViewer(program);
+        if (helpFileAtEnd(program.helpFiles, toInt16(program.commandLine.fileNumber)))
+            finishViewer(program);
         showPage(program);
         waitForKey(program);
         if (program.keyText == program.escKey) finishViewer(program);

@@ -30,6 +30,7 @@ class NameResolverTest : public ::testing::Test {
         EXPECT_FALSE(resolved.driveMissing) << name;
         EXPECT_FALSE(resolved.directoryMissing) << name;
         std::vector<std::string> relative;
+        relative.reserve(resolved.matches.size());
         for (const std::string& match : resolved.matches) {
             relative.push_back(std::filesystem::path(match).lexically_relative(folder.path()));
         }

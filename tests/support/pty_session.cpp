@@ -56,7 +56,7 @@ namespace {
 
 }  // namespace
 
-PtySession::PtySession(Body body, unsigned short rows, unsigned short columns) {
+PtySession::PtySession(const Body& body, unsigned short rows, unsigned short columns) {
     winsize size{};
     size.ws_row = rows;
     size.ws_col = columns;

@@ -22,7 +22,7 @@ class PtySession {
   public:
     using Body = std::function<int(int reportFd)>;
 
-    explicit PtySession(Body body, unsigned short rows = 25, unsigned short columns = 80);
+    explicit PtySession(const Body& body, unsigned short rows = 25, unsigned short columns = 80);
     ~PtySession();
     PtySession(const PtySession&) = delete;
     PtySession& operator=(const PtySession&) = delete;

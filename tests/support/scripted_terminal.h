@@ -42,9 +42,7 @@ class ScriptedTerminal : public Terminal {
         frames.push_back(screen);
         screen.acknowledgeChanges();
     }
-    void discardTypeAhead() override {
-        ++discards;
-    }
+    void discardTypeAhead() override { ++discards; }
     void pause(std::chrono::milliseconds length) override { pauses.push_back(length); }
     bool standardInputIsConsole() const override { return inputIsConsole; }
     bool standardOutputIsConsole() const override { return outputIsConsole; }

@@ -306,8 +306,7 @@ TEST(KeyDecoder, SplittingWithinTheTimeoutsNeverChangesTheKeys) {
         ";",
         "~",
         "\x7f",
-        "\x1b"
-        "a",
+        std::string("\x1b") + "a",
         "\x1b[" + std::string(70, '2') + "~",
     };
     std::mt19937 random(20240601);

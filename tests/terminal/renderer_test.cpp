@@ -221,18 +221,20 @@ TEST(Renderer, FullRepaintOfAPageStaysSmall) {
 
     Screen screen = greyPage();
     TerminalState withErase = stateOf(24, 80);
-    EXPECT_LE(frame(screen, withErase, capabilities()).size(), text + 24 * 10 + overhead);
+    EXPECT_LE(frame(screen, withErase, capabilities()).size(),
+              text + std::size_t{24} * 10 + overhead);
 
     screen = greyPage();
     TerminalState withoutErase = stateOf(24, 80);
     const std::string padded = frame(screen, withoutErase, capabilities(true, false));
     EXPECT_EQ(padded.find("\x1b[K"), std::string::npos);
-    EXPECT_LE(padded.size(), 24 * (80 + 7) + overhead);
+    EXPECT_LE(padded.size(), std::size_t{24} * (80 + 7) + overhead);
 
     screen = greyPage();
     drawStatusLayout(screen);
     TerminalState status = stateOf(25, 80);
-    EXPECT_LE(frame(screen, status, capabilities()).size(), text + 80 + 25 * 10 + overhead);
+    EXPECT_LE(frame(screen, status, capabilities()).size(),
+              text + std::size_t{80} + std::size_t{25} * 10 + overhead);
 }
 
 TEST(Renderer, ErasesToLineEndOnlyWhereTheTerminalErasesInColourUpToItsLastColumn) {
@@ -393,7 +395,7 @@ TEST(Renderer, FirstFrameOfAPageSendsLittleMoreThanItsText) {
     terminal.feed(out);
     EXPECT_TRUE(showsModel(terminal, screen));
     EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
-    EXPECT_LE(out.size(), text + 24 * 7 + FULL_CLEAR.size() + 40);
+    EXPECT_LE(out.size(), text + std::size_t{24} * 7 + FULL_CLEAR.size() + 40);
 }
 
 TEST(Renderer, StartAndEndSequences) {

@@ -101,7 +101,7 @@ struct FaultCase {
 };
 
 const std::string HELP_PATH = "/help/HELP.HLP";
-const std::string CONTENTS = std::string(80 * 30, 'H');
+const std::string CONTENTS = std::string(std::size_t{80} * 30, 'H');
 
 void inject(FakeFileServices& files, const FaultCase& c) {
     const FileFailure failure = c.expected.failure;
