@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,11 +8,18 @@
 #include "console/signal_relay.h"
 #include "console/tty_terminal.h"
 #include "helpfile/posix_file_services.h"
+#include "terminal/standard_descriptors.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
 
 int main(int argc, char** argv) {
     using namespace tomepeek;
+    if (!fillClosedStandardDescriptors()) {
+        std::fprintf(stderr,
+                     "tomepeek: cannot open /dev/null for a closed standard descriptor: %s\n",
+                     std::strerror(errno));
+        return static_cast<int>(ExitStatus::runTimeError);
+    }
     std::unique_ptr<TtyTerminal> terminal;
     try {
         terminal = TtyTerminal::open();
