@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, numbered
+from harness import BINARY, TerminalTest, numbered
 from test_reliability import fingerprint
 
 NAME = "V.HLP"
@@ -136,6 +136,31 @@ class ClosedStandardDescriptors(unittest.TestCase):
         self.assertIn(b"tomepeek: ", err)
         self.assertIn(b"/dev/null", err)
         self.assertEqual(fingerprint(self.path), before, "the file changed")
+
+
+class DescriptorLimits(TerminalTest):
+    """On a terminal, too few descriptors end in a message, never an abort."""
+
+    def test_too_few_descriptors_to_start(self):
+        self.write_file(NAME, numbered(30))
+        # 4: the terminal takes the last one; 5: one short of the signal pipe.
+        for limit in (4, 5):
+            with self.subTest(limit=limit):
+                self.forget_run()
+                self.run_viewer(*ARGS, limits=f"-n {limit}", redirect="2> err.txt")
+                self.assertEqual(self.status(), 1)
+                self.assert_terminal_restored()
+                with open(os.path.join(self.workdir, "err.txt")) as f:
+                    message = f.read()
+                self.assertRegex(message, r"^tomepeek: cannot start: .*Too many open files\n$")
+
+    def test_enough_descriptors(self):
+        self.write_file(NAME, numbered(30))
+        pane = self.run_viewer(*ARGS, limits="-n 7")
+        pane.wait_for_text("RECORD 0000008")
+        pane.keys("Escape")
+        self.assertEqual(self.status(), 0)
+        self.assert_terminal_restored()
 
 
 if __name__ == "__main__":
