@@ -29,8 +29,8 @@ struct Program {
     std::string fileName;
     Real pageLength = 0;
     Real fileNumber = 0;
-    Real lineNumber = 0;
-    Real screenNumber = 0;
+    Counter lineNumber = 0;
+    Counter screenNumber = 0;
     Real pageLine = 0;
     HelpRecord recordBuffer{};
     KeyText keyText;
