@@ -118,6 +118,24 @@ class ClosedStandardDescriptors(unittest.TestCase):
             time.sleep(0.01)
         self.fail("the help file was never seen open")
 
+    def test_a_file_that_refuses_reading_fails_at_the_open(self):
+        self.fresh_file()
+        os.chmod(self.path, 0o200)
+        command = [BINARY, *ARGS]
+        if os.geteuid() == 0:
+            # Root reads anything: run as nobody, the file its own.
+            if not shutil.which("setpriv"):
+                self.skipTest("no setpriv to run as another user")
+            os.chmod(self.workdir, 0o755)
+            os.chown(self.path, 65534, 65534)
+            command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", *command]
+        before = fingerprint(self.path)
+        code, out, _ = self.run_closed((), command=command)
+        self.assertEqual(code, 1)
+        self.assertIn(b"Path/File access error in module TOMEPEEK", out)
+        self.assertNotIn(b"Screen:", out, "failed at a read, after the status line")
+        self.assertEqual(fingerprint(self.path), before, "the file changed")
+
     def test_no_dev_null_ends_before_anything_is_opened(self):
         # A socket bound over /dev/null in a mount namespace of its own:
         # opening it fails.
