@@ -156,6 +156,14 @@ class ClosedStandardDescriptors(unittest.TestCase):
         self.assertEqual(fingerprint(self.path), before, "the file changed")
 
 
+def sanitized(binary):
+    with open(binary, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+# The sanitizers' run time makes pipes of its own to check memory, so under
+# a low descriptor limit it reports errors that are not there.
+@unittest.skipIf(sanitized(BINARY), "the sanitizers need descriptors of their own")
 class DescriptorLimits(TerminalTest):
     """On a terminal, too few descriptors end in a message, never an abort."""
 
