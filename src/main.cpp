@@ -1,31 +1,58 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "helpfile/posix_file_services.h"
 #include "terminal/signal_relay.h"
+#include "terminal/standard_descriptors.h"
 #include "terminal/tty_terminal.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
 
+namespace {
+
+// The system refused a resource (a descriptor, a pipe, a signal handler,
+// memory): said on stderr once the terminal is as it was found.
+int endForWant(const char* reason, std::unique_ptr<tomepeek::TtyTerminal>& terminal) {
+    const bool started = terminal != nullptr;
+    terminal.reset();
+    std::fprintf(stderr, "tomepeek: %s: %s\n", started ? "stopped" : "cannot start", reason);
+    return static_cast<int>(tomepeek::ExitStatus::runTimeError);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace tomepeek;
+    if (!fillClosedStandardDescriptors()) {
+        std::fprintf(stderr,
+                     "tomepeek: cannot open /dev/null for a closed standard descriptor: %s\n",
+                     std::strerror(errno));
+        return static_cast<int>(ExitStatus::runTimeError);
+    }
     std::unique_ptr<TtyTerminal> terminal;
     try {
         terminal = TtyTerminal::open();
-    } catch (const TerminalUnusable& unusable) {
-        std::fprintf(stderr, "%s\n", unusable.what());
-        return static_cast<int>(ExitStatus::runTimeError);
-    }
-    PosixFileServices files;
-    Program program(*terminal, files, std::vector<std::string>(argv + 1, argv + argc));
-    try {
+        PosixFileServices files;
+        Program program(*terminal, files, std::vector<std::string>(argv + 1, argv + argc));
         const ExitStatus status = runProgram(program);
         terminal->finish(program.screen);
         return static_cast<int>(status);
+    } catch (const TerminalUnusable& unusable) {
+        terminal.reset();
+        std::fprintf(stderr, "%s\n", unusable.what());
+        return static_cast<int>(ExitStatus::runTimeError);
     } catch (const TerminationRequested& termination) {
         terminal.reset();  // gives the terminal back before the signal's default action
         dieOfSignal(termination.signal);
+    } catch (const std::bad_alloc&) {
+        return endForWant("out of memory", terminal);
+    } catch (const std::system_error& failure) {
+        return endForWant(failure.what(), terminal);
     }
 }

@@ -12,17 +12,19 @@ namespace {
 // even neighbour, which is infinity) a value no longer fits.
 constexpr WideReal overflowThreshold = 0x1p128L - 0x1p103L;
 
+// From here on a Real can no longer count in steps of 1.
+constexpr WideReal exactCountLimit = 0x1p24L;
+
 // Independent of the floating-point environment's rounding mode.
-double roundHalfEven(Real value) {
-    const double wide = value;
+double roundHalfEven(double wide) {
     double whole = std::floor(wide);
-    const double fraction = wide - whole;  // exact: a float's fraction fits a double
+    const double fraction = wide - whole;  // exact for any double
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
     return whole;
 }
 
 template <typename Integer>
-Integer toInteger(Real value, double lowest, double highest) {
+Integer toInteger(double value, double lowest, double highest) {
     if (std::isnan(value)) throw RunTimeError(error::overflow);
     const double rounded = roundHalfEven(value);
     if (rounded < lowest || rounded > highest) throw RunTimeError(error::overflow);
@@ -45,11 +47,25 @@ Real subtractReals(Real a, Real b) {
     return storeReal(static_cast<WideReal>(a) - b);
 }
 
+Counter storeCounter(WideReal value) {
+    const Real single = storeReal(value);
+    if (std::fabs(value) < exactCountLimit) return single;
+    return static_cast<Counter>(value);
+}
+
+Real toReal(Counter value) {
+    return static_cast<Real>(value);
+}
+
 std::int16_t toInt16(Real value) {
     return toInteger<std::int16_t>(value, -32768.0, 32767.0);
 }
 
 std::int32_t toInt32(Real value) {
+    return toInteger<std::int32_t>(value, -2147483648.0, 2147483647.0);
+}
+
+std::int32_t toInt32(Counter value) {
     return toInteger<std::int32_t>(value, -2147483648.0, 2147483647.0);
 }
 

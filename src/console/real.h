@@ -21,9 +21,23 @@ Real storeReal(WideReal value);
 Real addReals(Real a, Real b);
 Real subtractReals(Real a, Real b);
 
+// The viewer's record and page counters. A Real stops counting at 2^24,
+// where adding 1 rounds back (a file above 1.34 GB would page for ever), so
+// a counter keeps double precision from there on. Below 2^24 it holds
+// exactly the Real that the same arithmetic gives; the screen shows it as
+// that Real.
+using Counter = double;
+
+// Rounds like storeReal while the result is below 2^24 in size, keeps it
+// in double precision beyond; raises "Overflow" where storeReal does.
+Counter storeCounter(WideReal value);
+// The counter's nearest Real, for its written form.
+Real toReal(Counter value);
+
 // Rounding for operations that take integers: halves go to the even
 // neighbour, a value outside the target's range raises "Overflow".
 std::int16_t toInt16(Real value);
 std::int32_t toInt32(Real value);
+std::int32_t toInt32(Counter value);
 
 }  // namespace tomepeek

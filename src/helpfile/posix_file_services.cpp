@@ -29,10 +29,10 @@ struct ErrnoRow {
 // - ENOENT: a missing file, unless its directory is missing too; the caller
 //   tells the two apart by looking at the parent.
 // - EACCES, EPERM: refused; an open then retries in the lesser modes.
-// - EROFS: refused for an open, so a file on a read-only mount still opens
-//   for reading; for a create it is a write-protected disk.
+// - EROFS: for a create, a write-protected disk; opens are for reading and
+//   do not meet it.
 // - ETXTBSY, EAGAIN, EWOULDBLOCK: what the host has of sharing and lock
-//   violations (a running program opened for writing, a lease or lock).
+//   violations (a lease or lock).
 // - ENOSPC, EDQUOT, EMFILE, ENFILE: a create that found no room for the
 //   new entry; an open does not meet the first two, and running out of
 //   handles there is no reason the rules single out.
@@ -92,32 +92,24 @@ FileFailure failureOf(int number, Operation operation, const std::string& path) 
     return FileFailure::other;
 }
 
-int openFlags(AccessMode mode) {
-    switch (mode) {
-        case AccessMode::readWrite:
-            return O_RDWR;
-        case AccessMode::writeOnly:
-            return O_WRONLY;
-        case AccessMode::readOnly:
-            return O_RDONLY;
-    }
-    return O_RDONLY;
-}
-
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
 }  // namespace
 
-OpenResult PosixFileServices::open(const std::string& path, AccessMode mode) {
+OpenResult PosixFileServices::open(const std::string& path, AccessMode /*mode*/) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return {.failure = failureOf(errno, Operation::access, path)};
     }
     if (!S_ISREG(status.st_mode)) return {.failure = FileFailure::other};
 
-    const int handle = ::open(path.c_str(), openFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Every mode opens for reading only: nothing ever writes a record, and a
+    // writable open would let a stray write reach the file, break a lease
+    // and tell file watchers the file was written at its close. A file that
+    // refuses reading therefore fails here, whatever mode was asked for.
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (handle < 0) return {.failure = failureOf(errno, Operation::access, path)};
     // The entry may have been replaced since the stat.
     if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {

@@ -6,6 +6,10 @@ namespace tomepeek {
 
 // File services of a POSIX host.
 //
+// The help file is only ever read, so open() asks the host for reading
+// whatever access mode it is given; the mode still steers the callers'
+// retries.
+//
 // Only regular files are ever opened: a FIFO would block the open or every
 // read, and opening a device node can have effects of its own, so any other
 // kind of entry is refused (FileFailure::other) before and again after the

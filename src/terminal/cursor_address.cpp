@@ -3,12 +3,16 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <system_error>
 
 namespace tomepeek {
 namespace {
 
 // The little stack machine of terminfo parameter strings, cut down to what
-// cursor addressing needs. Values stay small, so int does.
+// cursor addressing needs. The string comes from outside, so a step whose
+// result would leave int fails the string instead.
 class ParameterMachine {
   public:
     ParameterMachine(std::string& out, int first, int second) : out_(out), params_{first, second} {}
@@ -34,8 +38,10 @@ class ParameterMachine {
                 out_ += '%';
                 return true;
             case 'i':
-                ++params_[0];
-                ++params_[1];
+                for (int& param : params_) {
+                    if (param == std::numeric_limits<int>::max()) return false;
+                    ++param;
+                }
                 return true;
             case 'p':
                 if (++i == format.size() || format[i] < '1' || format[i] > '9') return false;
@@ -53,10 +59,9 @@ class ParameterMachine {
                 return pushLiteral(format, i);
             case '+':
             case '-': {
-                const int b = pop();
-                const int a = pop();
-                push(code == '+' ? a + b : a - b);
-                return true;
+                const std::int64_t b = pop();
+                const std::int64_t a = pop();
+                return pushChecked(code == '+' ? a + b : a - b);
             }
             default:
                 return formatNumber(format, i);
@@ -69,7 +74,8 @@ class ParameterMachine {
         int value = 0;
         const char* begin = format.data() + i + 1;
         const char* end = format.data() + close;
-        if (std::from_chars(begin, end, value).ptr != end) return false;
+        const auto [stop, failure] = std::from_chars(begin, end, value);
+        if (stop != end || failure != std::errc{}) return false;
         push(value);
         i = close;
         return true;
@@ -99,6 +105,13 @@ class ParameterMachine {
     void push(int value) {
         if (depth_ < stack_.size()) stack_[depth_++] = value;
     }
+    bool pushChecked(std::int64_t value) {
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+            return false;
+        }
+        push(static_cast<int>(value));
+        return true;
+    }
     int pop() { return depth_ > 0 ? stack_[--depth_] : 0; }
 
     std::string& out_;
@@ -110,9 +123,10 @@ class ParameterMachine {
 }  // namespace
 
 bool appendCursorAddress(std::string& out, std::string_view cup, int row, int column) {
+    if (row < 1 || column < 1) return false;
     // The form of nearly every terminal in use, made without the machine:
     // a frame addresses the cursor once per changed run.
-    if (cup == "\x1b[%i%p1%d;%p2%dH" && row > 0 && column > 0) {
+    if (cup == "\x1b[%i%p1%d;%p2%dH") {
         std::array<char, 24> text{'\x1b', '['};
         char* end = std::to_chars(text.data() + 2, text.data() + 12, row).ptr;
         *end++ = ';';

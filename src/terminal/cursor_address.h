@@ -7,8 +7,9 @@ namespace tomepeek {
 
 // Appends the terminfo cursor-address string `cup` formatted for a row and
 // column counted from 1. Understands the parameter codes real entries use
-// (%i %p1-%p9 %d with width %c %'x' %{n} %+ %- %%); for anything else it
-// appends nothing and returns false.
+// (%i %p1-%p9 %d with width %c %'x' %{n} %+ %- %%); for anything else, a
+// step whose result leaves int, or a position below 1, it appends nothing
+// and returns false.
 bool appendCursorAddress(std::string& out, std::string_view cup, int row, int column);
 
 }  // namespace tomepeek

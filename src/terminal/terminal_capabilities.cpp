@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "console/screen.h"
 #include "terminal/cursor_address.h"
 #include "terminal/terminfo_entry.h"
 
@@ -80,6 +82,24 @@ bool erasesInBackgroundColour(std::string_view name) {
     return name.starts_with("screen") && insideTmux != nullptr && *insideTmux != '\0';
 }
 
+enum class CursorAddressProbe { moves, cannotFollow, movesNothing };
+
+// Tried at the corners of the screen: every value the string works out is
+// a sum of the row and column parameters and constants, so a step that
+// leaves int anywhere on the screen does so at a corner.
+CursorAddressProbe probeCursorAddress(std::string_view cup) {
+    constexpr std::array<std::array<int, 2>, 4> corners{
+        {{1, 1}, {1, SCREEN_COLUMNS}, {SCREEN_ROWS, 1}, {SCREEN_ROWS, SCREEN_COLUMNS}}};
+    bool movesNothing = false;
+    std::string probe;
+    for (const auto& [row, column] : corners) {
+        probe.clear();
+        if (!appendCursorAddress(probe, cup, row, column)) return CursorAddressProbe::cannotFollow;
+        movesNothing = movesNothing || probe.empty();
+    }
+    return movesNothing ? CursorAddressProbe::movesNothing : CursorAddressProbe::moves;
+}
+
 TerminalCapabilities unusable(bool utf8) {
     TerminalCapabilities capabilities = fallbackCapabilities(utf8);
     capabilities.usable = false;
@@ -129,9 +149,14 @@ TerminalCapabilities loadTerminalCapabilities(const char* term, bool utf8) {
             capabilities.*output.member = withoutPadding(found->second);
         }
     }
-    std::string probe;
-    if (!appendCursorAddress(probe, capabilities.cursorAddress, 1, 1)) {
-        capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
+    switch (probeCursorAddress(capabilities.cursorAddress)) {
+        case CursorAddressProbe::moves:
+            break;
+        case CursorAddressProbe::cannotFollow:
+            capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
+            break;
+        case CursorAddressProbe::movesNothing:
+            return unusable(utf8);
     }
     capabilities.backgroundColorErase =
         entry.flags.contains("bce") || erasesInBackgroundColour(name);

@@ -24,8 +24,8 @@ struct Program {
     Screen screen;
     CommandLine commandLine;
 
-    Real lineNumber = 0;
-    Real screenNumber = 0;
+    Counter lineNumber = 0;
+    Counter screenNumber = 0;
     Real pageLine = 0;
     HelpRecord recordBuffer{};
     KeyText keyText;

@@ -16,15 +16,15 @@ constexpr int black = 0;
 constexpr int lightGrey = 7;
 
 void showPage(Program& program) {
-    program.screenNumber = addReals(program.screenNumber, 1);
+    program.screenNumber = storeCounter(WideReal{program.screenNumber} + 1);
     showScreenNumber(program);
     setCursor(program.screen, firstPageRow, 1);
     program.pageLine = 1;
     while (program.pageLine <= program.commandLine.pageLength) {
         setColors(program.screen, lightGrey, black);
-        program.lineNumber = addReals(program.lineNumber, 1);
-        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber),
-                       toInt32(program.lineNumber), program.recordBuffer);
+        program.lineNumber = storeCounter(WideReal{program.lineNumber} + 1);
+        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber), toInt32(program.lineNumber),
+                       program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
         setColors(program.screen, black, lightGrey);
         program.pageLine = addReals(program.pageLine, 1);
@@ -35,9 +35,9 @@ void showPage(Program& program) {
 // Steps back two pages, since the next pass adds one again.
 void stepBackPage(Program& program) {
     program.lineNumber =
-        storeReal(WideReal{program.lineNumber} - 2 * WideReal{program.commandLine.pageLength});
+        storeCounter(WideReal{program.lineNumber} - 2 * WideReal{program.commandLine.pageLength});
     if (program.lineNumber < 0) program.lineNumber = 0;
-    program.screenNumber = subtractReals(program.screenNumber, 2);
+    program.screenNumber = storeCounter(WideReal{program.screenNumber} - 2);
     if (program.screenNumber < 1) program.screenNumber = 0;
 }
 

@@ -34,12 +34,12 @@ void drawStatusLine(Program& program) {
 
 void showScreenNumber(Program& program) {
     setCursor(program.screen, statusRow, screenNumberColumn);
-    writeNumber(program.screen, program.screenNumber);
+    writeNumber(program.screen, toReal(program.screenNumber));
 }
 
 void showLineNumber(Program& program) {
     setCursor(program.screen, statusRow, lineNumberColumn);
-    writeNumberLine(program.screen, program.lineNumber);
+    writeNumberLine(program.screen, toReal(program.lineNumber));
 }
 
 }  // namespace tomepeek

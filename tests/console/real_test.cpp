@@ -102,5 +102,26 @@ TEST(ToInt32, RangeEnds) {
     }
 }
 
+TEST(StoreCounter, BelowTwoToTheTwentyFourthItIsTheReal) {
+    for (const WideReal value : {0.0L, 2.5L, -2.5L, 1.0L + 0x1p-24L, 5.5L, 8388609.5L, 8388610.5L,
+                                 16777215.0L, 16777215.5L, 16777215.75L, -16777215.5L, 1e-40L}) {
+        EXPECT_EQ(storeCounter(value), Counter{storeReal(value)}) << value;
+    }
+}
+
+TEST(StoreCounter, FromTwoToTheTwentyFourthItCountsExactly) {
+    EXPECT_EQ(storeCounter(16777216.0L + 1), 16777217.0);
+    EXPECT_EQ(storeCounter(WideReal{storeCounter(16777217.0L)} + 2.5L), 16777219.5);
+    EXPECT_EQ(storeCounter(-16777219.0L), -16777219.0);
+    EXPECT_EQ(toReal(16777217.0), 16777216.0f);  // shown as the Real it is nearest
+    EXPECT_EQ(toInt32(Counter{16777217.5}), 16777218);
+    EXPECT_EQ(toInt32(Counter{16777218.5}), 16777218);
+    EXPECT_EQ(toInt32(Counter{2147483647.0}), 2147483647);
+    for (const WideReal value : {1e39L, -1e39L, std::numeric_limits<WideReal>::quiet_NaN()}) {
+        EXPECT_EQ(errorOf([&] { storeCounter(value); }), error::overflow) << value;
+    }
+    EXPECT_EQ(errorOf([] { toInt32(Counter{2147483647.5}); }), error::overflow);
+}
+
 }  // namespace
 }  // namespace tomepeek

@@ -134,9 +134,11 @@ class TerminalTest(unittest.TestCase):
             f.write(data)
         return path
 
-    def run_viewer(self, *args, env=None, redirect="", width=80, height=25, job_control=False):
+    def run_viewer(self, *args, env=None, redirect="", width=80, height=25, job_control=False,
+                   limits=""):
         """Starts the binary in a pane: stty -g before and after go to files.
-        With job_control it runs as its own foreground job, so it can be stopped."""
+        With job_control it runs as its own foreground job, so it can be stopped.
+        `limits` are ulimit options for the program alone (say "-n 4")."""
         quoted = " ".join(shlex.quote(a) for a in args)
         if job_control:
             quoted = f"{shlex.quote(BINARY)} {quoted}"
@@ -146,7 +148,12 @@ class TerminalTest(unittest.TestCase):
         # The status file appears last and whole, so a reader never sees half of it.
         # No core files: a test that crashes the program on purpose must
         # leave the folder as it found it.
-        command = (f"ulimit -c 0\nstty -g > stty.before\n{binary} {quoted} {redirect}\n"
+        launch = f"{binary} {quoted} {redirect}"
+        if limits:
+            # The redirection outside: under a low descriptor limit the shell
+            # cannot make one.
+            launch = f"(ulimit {limits}; exec {binary} {quoted}) {redirect}"
+        command = (f"ulimit -c 0\nstty -g > stty.before\n{launch}\n"
                    f"code=$?\nstty -g > stty.after\necho $code > status.part\nmv status.part status\n"
                    f"sleep 60\n")
         pane = Tmux(self.workdir, width, height).start(command, env)

@@ -49,6 +49,20 @@ TEST_F(PosixFileServicesTest, ReadsFillTheBufferUntilTheEnd) {
     EXPECT_EQ(services.close(opened.handle), FileFailure::other);
 }
 
+TEST_F(PosixFileServicesTest, EveryModeOpensForReadingOnly) {
+    const std::string path = folder.write("help.hlp", std::string(80, 'r'));
+    for (AccessMode mode : {AccessMode::readWrite, AccessMode::writeOnly, AccessMode::readOnly}) {
+        const OpenResult opened = services.open(path, mode);
+        ASSERT_EQ(opened.failure, FileFailure::none);
+        EXPECT_EQ(::fcntl(opened.handle, F_GETFL) & O_ACCMODE, O_RDONLY);
+        EXPECT_EQ(::write(opened.handle, "w", 1), -1);
+        std::array<std::uint8_t, 80> buffer{};
+        EXPECT_EQ(services.readAt(opened.handle, 0, buffer).count, 80u);
+        services.close(opened.handle);
+    }
+    EXPECT_EQ(readWhole(path), std::string(80, 'r'));
+}
+
 TEST_F(PosixFileServicesTest, OpenFailuresTellMissingFilesFromMissingPaths) {
     folder.write("file", "x");
     std::filesystem::create_directory(folder.path() / "dir");

@@ -35,6 +35,10 @@ void FakeFileServices::addFile(const std::string& path, std::string contents) {
     addEntry(path, {EntryKind::regularFile, std::move(contents)});
 }
 
+void FakeFileServices::addZeroFile(const std::string& path, std::uint64_t size) {
+    addEntry(path, {EntryKind::regularFile, {}, size});
+}
+
 void FakeFileServices::addDirectory(const std::string& path) {
     const std::string at = normalised(path);
     if (!entries_.contains(at)) addEntry(at, {EntryKind::directory, {}});
@@ -131,11 +135,18 @@ ReadResult FakeFileServices::readAt(FileHandle handle, std::uint64_t position,
     if (open == handles_.end() || open->second.mode == AccessMode::writeOnly) {
         return {.failure = FileFailure::other};
     }
-    const std::string& bytes = entries_.at(open->second.path).contents;
-    if (position >= bytes.size()) return {};
-    const std::size_t count =
-        std::min(buffer.size(), bytes.size() - static_cast<std::size_t>(position));
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), count, buffer.begin());
+    const Entry& file = entries_.at(open->second.path);
+    const std::string& bytes = file.contents;
+    const std::uint64_t size = bytes.size() + file.zeroBytes;
+    if (position >= size) return {};
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - position));
+    std::ranges::fill(buffer.first(count), std::uint8_t{0});
+    if (position < bytes.size()) {
+        const std::size_t stored =
+            std::min(count, bytes.size() - static_cast<std::size_t>(position));
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), stored, buffer.begin());
+    }
     return {.count = count};
 }
 

@@ -44,6 +44,8 @@ class FakeFileServices : public FileServices {
     FakeFileServices();
 
     void addFile(const std::string& path, std::string contents = {});
+    // A file of `size` bytes, all zero, held without its bytes.
+    void addZeroFile(const std::string& path, std::uint64_t size);
     void addDirectory(const std::string& path);
     // An entry that is neither a file nor a directory (a FIFO, a device).
     void addOther(const std::string& path);
@@ -74,6 +76,7 @@ class FakeFileServices : public FileServices {
     struct Entry {
         EntryKind kind;
         std::string contents;
+        std::uint64_t zeroBytes = 0;  // after the contents
     };
     struct Handle {
         std::string path;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "support/temporary_directory.h"
 #include "terminal/cursor_address.h"
 
 namespace tomepeek {
@@ -104,6 +105,41 @@ TEST(TerminalCapabilities, MultiplexersEraseInTheBackgroundColour) {
     EXPECT_TRUE(loadTerminalCapabilities("screen-256color", true).backgroundColorErase);
 }
 
+// Compiles terminfo source into a private database and points TERMINFO at it.
+class CraftedEntries : public ::testing::Test {
+  protected:
+    void compile(const std::string& source) {
+        const std::string file = folder.write("entries.src", source);
+        const std::string command =
+            "tic -x -o '" + folder.path().string() + "' '" + file + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "tic cannot compile entries here";
+    }
+
+    test_support::TemporaryDirectory folder;
+    ScopedEnvironment terminfo{"TERMINFO", folder.path().c_str()};
+};
+
+TEST_F(CraftedEntries, ACursorAddressThatMovesNothingIsRefused) {
+    compile(
+        "tp-empty|cup empty,\n\tcup=,\n"
+        "tp-padding|cup padding only,\n\tcup=$<5>,\n"
+        "tp-silent|cup that prints nothing,\n\tcup=%p1%p2,\n");
+    for (const char* name : {"tp-empty", "tp-padding", "tp-silent"}) {
+        EXPECT_FALSE(loadTerminalCapabilities(name, true).usable) << name;
+    }
+}
+
+TEST_F(CraftedEntries, ACursorAddressThatCannotBeFollowedFallsBackToAnsi) {
+    compile(
+        "tp-unknown|cup with a conditional,\n\tcup=\\E[%i%p1%d;%p2%?%t%;H,\n"
+        "tp-overflow|cup whose sum leaves int,\n\tcup=\\E[%p1%{2147483647}%+%d;%p2%dH,\n");
+    for (const char* name : {"tp-unknown", "tp-overflow"}) {
+        const TerminalCapabilities caps = loadTerminalCapabilities(name, true);
+        EXPECT_TRUE(caps.usable) << name;
+        EXPECT_EQ(caps.cursorAddress, "\x1b[%i%p1%d;%p2%dH") << name;
+    }
+}
+
 TEST(CursorAddress, FormatsTheParameterStringsEntriesUse) {
     struct Case {
         const char* cup;
@@ -125,6 +161,17 @@ TEST(CursorAddress, FormatsTheParameterStringsEntriesUse) {
     EXPECT_FALSE(appendCursorAddress(out, "\x1b[%i%p1%d;%p2%?%t%;H", 1, 1));
     EXPECT_FALSE(appendCursorAddress(out, "\x1b[%p1%", 1, 1));
     EXPECT_EQ(out, "kept");
+}
+
+TEST(CursorAddress, ArithmeticThatLeavesIntFails) {
+    std::string out = "kept";
+    for (const char* cup : {"%p1%{2147483647}%+%d", "%{-2147483647}%p1%-%d",
+                            "%{0}%{-2147483648}%-%d", "%{2147483648}%d", "%{-99999999999}%d"}) {
+        EXPECT_FALSE(appendCursorAddress(out, cup, 3, 3)) << cup;
+    }
+    EXPECT_EQ(out, "kept");
+    EXPECT_TRUE(appendCursorAddress(out, "%p1%{2147483645}%+%d", 3, 3));
+    EXPECT_EQ(out, "kept2147483647");
 }
 
 }  // namespace

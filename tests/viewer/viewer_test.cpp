@@ -198,6 +198,28 @@ TEST(Viewer, LongPagesScrollTheStatusLineAwayAndNumbersLandOnRowOne) {
     EXPECT_EQ(screen.cell(1, 28).attribute, 0x70);
 }
 
+TEST(Viewer, CountersStayExactPastTwoToTheTwentyFourth) {
+    // A file of 2^24 + 3 records and a half, paged by 1 from record 2^24 - 1
+    // on: the counters are set as after that many pages, since reading them
+    // all would take minutes.
+    constexpr long first = 16'777'215;
+    ViewerRun viewer({}, {"help.hlp", "1"},
+                     {space, space, space, space, pgUp, space, space, space});
+    viewer.files.addZeroFile("/help/help.hlp", (first + 4) * 80 + 40);
+    viewer.program.lineNumber = 16'777'214;
+    viewer.program.screenNumber = 16'777'214;
+    EXPECT_EQ(viewer.run(), ExitStatus::normal);
+    // PgUp on the page of record 2^24 + 3 leads back to 2^24 + 2; the half
+    // record 2^24 + 4 is the end.
+    const std::vector<long> expected{first,     first + 1, first + 2, first + 3,
+                                     first + 4, first + 3, first + 4, first + 5};
+    EXPECT_EQ(viewer.recordsRead(), expected);
+    EXPECT_EQ(viewer.program.lineNumber, first + 5);
+    EXPECT_EQ(viewer.program.screenNumber, first + 5);
+    // Shown in the single-precision form, as ever.
+    EXPECT_EQ(rowText(viewer.frame(2), 1, 28, 41), " 1.677722E+07 ");
+}
+
 TEST(Viewer, CtrlCIsAnOrdinaryKey) {
     ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {characterKey(3), esc});
     viewer.run();
