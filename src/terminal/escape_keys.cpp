@@ -1,6 +1,7 @@
 #include "terminal/escape_keys.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace tomepeek {
@@ -39,6 +40,57 @@ std::optional<std::vector<int>> numbers(std::string_view params) {
     return values;
 }
 
+struct NavigationKey {
+    unsigned char plain;
+    unsigned char ctrl;
+    unsigned char alt;
+};
+
+// The PC's codes for the navigation keys alone, with Ctrl and with Alt;
+// Shift changes none of them.
+constexpr std::array<NavigationKey, 10> navigationKeys{{
+    {scan::home, 119, 151},
+    {scan::up, 141, 152},
+    {scan::pageUp, 132, 153},
+    {scan::left, 115, 155},
+    {scan::right, 116, 157},
+    {scan::end, 117, 159},
+    {scan::down, 145, 160},
+    {scan::pageDown, 118, 161},
+    {scan::insert, 146, 162},
+    {scan::del, 147, 163},
+}};
+
+constexpr unsigned char shiftTab = 15;
+constexpr unsigned char altTab = 165;
+
+KeyText navigationKey(unsigned char plain, Modifiers modifiers) {
+    for (const NavigationKey& key : navigationKeys) {
+        if (key.plain == plain) {
+            return extendedKey(modifiers.alt ? key.alt : modifiers.ctrl ? key.ctrl : key.plain);
+        }
+    }
+    return extendedKey(plain);
+}
+
+struct AltCode {
+    std::string_view characters;
+    unsigned char scanCode;
+};
+
+// Alt with a character gives the code of the key it is on (US layout):
+// letters their scan code, the top row 120-131; Shift changes nothing.
+constexpr std::array<AltCode, 47> altCodes{{
+    {"1!", 120}, {"2@", 121}, {"3#", 122}, {"4$", 123}, {"5%", 124}, {"6^", 125},  // digits
+    {"7&", 126}, {"8*", 127}, {"9(", 128}, {"0)", 129}, {"-_", 130}, {"=+", 131},  //
+    {"qQ", 16},  {"wW", 17},  {"eE", 18},  {"rR", 19},  {"tT", 20},  {"yY", 21},   // upper row
+    {"uU", 22},  {"iI", 23},  {"oO", 24},  {"pP", 25},  {"[{", 26},  {"]}", 27},   //
+    {"aA", 30},  {"sS", 31},  {"dD", 32},  {"fF", 33},  {"gG", 34},  {"hH", 35},   // home row
+    {"jJ", 36},  {"kK", 37},  {"lL", 38},  {";:", 39},  {"'\"", 40}, {"`~", 41},   //
+    {"\\|", 43}, {"zZ", 44},  {"xX", 45},  {"cC", 46},  {"vV", 47},  {"bB", 48},   // lower row
+    {"nN", 49},  {"mM", 50},  {",<", 51},  {".>", 52},  {"/?", 53},                //
+}};
+
 KeyText functionKey(int number, Modifiers modifiers) {
     // The PC numbers F1-F10 and F11-F12 in separate blocks.
     if (number <= 10) {
@@ -53,18 +105,18 @@ std::optional<KeyText> tildeKey(int number, Modifiers modifiers) {
     switch (number) {
         case 1:
         case 7:
-            return extendedKey(scan::home);
+            return navigationKey(scan::home, modifiers);
         case 2:
-            return extendedKey(scan::insert);
+            return navigationKey(scan::insert, modifiers);
         case 3:
-            return extendedKey(scan::del);
+            return navigationKey(scan::del, modifiers);
         case 4:
         case 8:
-            return extendedKey(scan::end);
+            return navigationKey(scan::end, modifiers);
         case 5:
-            return extendedKey(scan::pageUp);
+            return navigationKey(scan::pageUp, modifiers);
         case 6:
-            return extendedKey(scan::pageDown);
+            return navigationKey(scan::pageDown, modifiers);
         default:
             break;
     }
@@ -81,25 +133,26 @@ std::optional<KeyText> tildeKey(int number, Modifiers modifiers) {
     return std::nullopt;
 }
 
-// Finals shared by the CSI and SS3 forms of cursor and F1-F4 keys.
+// Finals shared by the CSI and SS3 forms of cursor and F1-F4 keys. rxvt
+// sends the arrows with Shift (CSI) or Ctrl (SS3) as lower-case letters.
 std::optional<KeyText> letterKey(char final, Modifiers modifiers) {
     switch (final) {
         case 'A':
-        case 'a':  // rxvt: Shift (CSI) or Ctrl (SS3) with the lower-case letter
-            return extendedKey(scan::up);
+        case 'a':
+            return navigationKey(scan::up, modifiers);
         case 'B':
         case 'b':
-            return extendedKey(scan::down);
+            return navigationKey(scan::down, modifiers);
         case 'C':
         case 'c':
-            return extendedKey(scan::right);
+            return navigationKey(scan::right, modifiers);
         case 'D':
         case 'd':
-            return extendedKey(scan::left);
+            return navigationKey(scan::left, modifiers);
         case 'H':
-            return extendedKey(scan::home);
+            return navigationKey(scan::home, modifiers);
         case 'F':
-            return extendedKey(scan::end);
+            return navigationKey(scan::end, modifiers);
         case 'P':
         case 'Q':
         case 'R':
@@ -108,6 +161,10 @@ std::optional<KeyText> letterKey(char final, Modifiers modifiers) {
         default:
             return std::nullopt;
     }
+}
+
+bool isRxvtArrow(char final) {
+    return final >= 'a' && final <= 'd';
 }
 
 // Keypad keys in application mode give the characters they are labelled with.
@@ -136,8 +193,6 @@ std::optional<KeyText> keypadKey(char final) {
     }
 }
 
-constexpr unsigned char shiftTab = 15;
-
 }  // namespace
 
 std::optional<KeyText> csiKey(std::string_view params, std::string_view intermediates, char final) {
@@ -160,7 +215,7 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
         default:
             break;
     }
-    if (values->empty()) return letterKey(final, {});
+    if (values->empty()) return letterKey(final, {.shift = isRxvtArrow(final)});
     // "1;m"; other numbers before a letter are replies (a cursor report ends in R).
     if (final >= 'a' || values->size() != 2 || values->front() != 1) return std::nullopt;
     return letterKey(final, xtermModifiers((*values)[1]));
@@ -169,7 +224,8 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
 std::optional<KeyText> ss3Key(std::string_view params, char final) {
     const auto values = numbers(params);
     if (!values || values->size() > 1) return std::nullopt;
-    const Modifiers modifiers = values->empty() ? Modifiers{} : xtermModifiers(values->front());
+    const Modifiers modifiers =
+        values->empty() ? Modifiers{.ctrl = isRxvtArrow(final)} : xtermModifiers(values->front());
     if (auto key = letterKey(final, modifiers)) return key;
     return keypadKey(final);
 }
@@ -180,21 +236,29 @@ std::optional<KeyText> linuxFunctionKey(char letter) {
 }
 
 std::optional<KeyText> altKey(std::uint8_t byte) {
-    // Scan codes of the letter keys, a to z, on the PC keyboard.
-    constexpr std::array<unsigned char, 26> letters{30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                    36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                    31, 20, 22, 47, 17, 45, 21, 44};
-    if (byte >= 'a' && byte <= 'z')
-        return extendedKey(letters[static_cast<std::size_t>(byte - 'a')]);
-    if (byte >= 'A' && byte <= 'Z')
-        return extendedKey(letters[static_cast<std::size_t>(byte - 'A')]);
-    // Alt+1 to Alt+9 are 120-128, Alt+0 129, then Alt+- and Alt+=.
-    if (byte >= '1' && byte <= '9')
-        return extendedKey(static_cast<unsigned char>(120 + (byte - '1')));
-    if (byte == '0') return extendedKey(129);
-    if (byte == '-') return extendedKey(130);
-    if (byte == '=') return extendedKey(131);
+    for (const AltCode& code : altCodes) {
+        if (code.characters.find(static_cast<char>(byte)) != std::string_view::npos) {
+            return extendedKey(code.scanCode);
+        }
+    }
     return std::nullopt;
+}
+
+KeyText withAlt(const KeyText& key) {
+    if (key.size() == 1) return altKey(static_cast<std::uint8_t>(key.front())).value_or(key);
+    const auto code = static_cast<unsigned char>(key.back());
+    for (const NavigationKey& navigation : navigationKeys) {
+        if (code == navigation.plain || code == navigation.ctrl || code == navigation.alt) {
+            return extendedKey(navigation.alt);
+        }
+    }
+    // F1-F10 alone 59-68, with Shift 84-93, with Ctrl 94-103; F11-F12
+    // alone, with Shift and with Ctrl 133-138. Alt outranks both.
+    if (code >= 59 && code <= 68) return functionKey(code - 59 + 1, {.alt = true});
+    if (code >= 84 && code <= 103) return functionKey((code - 84) % 10 + 1, {.alt = true});
+    if (code >= 133 && code <= 138) return functionKey((code - 133) % 2 + 11, {.alt = true});
+    if (code == shiftTab) return extendedKey(altTab);
+    return key;
 }
 
 }  // namespace tomepeek

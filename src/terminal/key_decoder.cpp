@@ -38,17 +38,22 @@ KeyText typedCharacter(char32_t character) {
 
 }  // namespace
 
-// Reads one key's worth of bytes from the front of the pending input. Only
-// bytes that arrived close enough to their predecessor count as part of the
-// same key; a later byte means the key before it has timed out, whenever
-// nextKey happens to be asked.
+// Reads one key's worth of bytes from the pending input, from byte `start`
+// on. Only bytes that arrived close enough to their predecessor count as
+// part of the same key; a later byte means the key before it has timed out,
+// whenever nextKey happens to be asked.
 class KeyDecoder::Scan {
   public:
-    explicit Scan(const KeyDecoder& decoder) : decoder_(decoder), in_(decoder.pending_) {
-        const std::size_t limit = std::min(in_.size(), maxSequenceLength + 1);
+    // `afterAlt`: an ESC before `start` is already read as Alt.
+    explicit Scan(const KeyDecoder& decoder, std::size_t start = 0, bool afterAlt = false)
+        : decoder_(decoder),
+          in_(decoder.pending_),
+          start_(start),
+          size_(in_.size() - start),
+          afterAlt_(afterAlt) {
+        const std::size_t limit = std::min(size_, maxSequenceLength + 1);
         reach_ = 1;
-        while (reach_ < limit &&
-               in_[reach_].arrival - in_[reach_ - 1].arrival < gapBefore(reach_)) {
+        while (reach_ < limit && arrival(reach_) - arrival(reach_ - 1) < gapBefore(reach_)) {
             ++reach_;
         }
     }
@@ -64,10 +69,11 @@ class KeyDecoder::Scan {
     static Outcome drop(std::size_t length) { return {length, std::nullopt}; }
 
     std::chrono::milliseconds gapBefore(std::size_t i) const {
-        return i == 1 && in_[0].value == escape ? escapeTimeout : sequenceTimeout;
+        return i == 1 && at(0) == escape ? escapeTimeout : sequenceTimeout;
     }
     bool has(std::size_t i) const { return i < reach_; }
-    std::uint8_t at(std::size_t i) const { return in_[i].value; }
+    std::uint8_t at(std::size_t i) const { return in_[start_ + i].value; }
+    KeyClock::time_point arrival(std::size_t i) const { return in_[start_ + i].arrival; }
     std::string bytes(std::size_t from, std::size_t to) const {
         std::string out;
         for (std::size_t i = from; i < to; ++i) out += static_cast<char>(at(i));
@@ -77,8 +83,15 @@ class KeyDecoder::Scan {
     // Byte i is needed but not (yet) part of this key: `fallback` applies once
     // it is certain that it will not come.
     Step needMore(std::size_t i, Outcome fallback) const {
-        if (i < in_.size()) return now(std::move(fallback));
-        return {in_[i - 1].arrival + gapBefore(i), std::move(fallback)};
+        if (i < size_) return now(std::move(fallback));
+        return {arrival(i - 1) + gapBefore(i), std::move(fallback)};
+    }
+
+    // The first `length` bytes of an escape sequence that stops short: one
+    // key, the one ESC and the byte after it stand for (Alt+[ for ESC [).
+    // Never Esc, never the key the sequence would have been.
+    Outcome unfinished(std::size_t length) const {
+        return key(length, altKey(at(1)).value_or(characterKey(at(1))));
     }
 
     std::optional<Step> terminfo() const {
@@ -120,6 +133,9 @@ class KeyDecoder::Scan {
     }
 
     Step utf8Character() const {
+        // A byte that begins no whole character is a key of its own; the
+        // bytes after it are looked at afresh.
+        const Outcome malformed = key(1, characterKey(unmappedCharacter));
         const std::uint8_t lead = at(0);
         std::size_t length = 0;
         char32_t character = 0;
@@ -141,12 +157,12 @@ class KeyDecoder::Scan {
             if (lead == 0xF0) low = 0x90;
             if (lead == 0xF4) high = 0x8F;
         } else {
-            return now(drop(1));
+            return now(malformed);
         }
         for (std::size_t i = 1; i < length; ++i) {
-            if (!has(i)) return needMore(i, drop(i));
+            if (!has(i)) return needMore(i, malformed);
             const std::uint8_t b = at(i);
-            if (b < low || b > high) return now(drop(i));  // b starts whatever comes next
+            if (b < low || b > high) return now(malformed);
             character = (character << 6) | (b & 0x3Fu);
             low = 0x80;
             high = 0xBF;
@@ -159,7 +175,7 @@ class KeyDecoder::Scan {
         const std::uint8_t b = at(1);
         switch (b) {
             case escape:
-                return now(key(1, characterKey(escape)));
+                return afterAlt_ ? now(key(1, characterKey(escape))) : altWithSequence();
             case '[':
                 return controlSequence();
             case 'O':
@@ -178,18 +194,32 @@ class KeyDecoder::Scan {
         return now(drop(1));
     }
 
+    // rxvt sends Alt with a key that has a sequence of its own as an ESC
+    // before that sequence. An ESC before a bare Esc, or before input that
+    // is no key, is Esc.
+    Step altWithSequence() const {
+        Step step = Scan(decoder_, start_ + 1, true).run();
+        Outcome& outcome = step.outcome;
+        if (outcome.key && outcome.consume >= 2) {
+            outcome = key(outcome.consume + 1, withAlt(*outcome.key));
+        } else {
+            outcome = key(1, characterKey(escape));
+        }
+        return step;
+    }
+
     Step controlSequence() const {
-        if (!has(2)) return needMore(2, drop(2));
+        if (!has(2)) return needMore(2, unfinished(2));
         if (at(2) == '[') {
-            if (!has(3)) return needMore(3, drop(3));
-            if (at(3) < 0x20 || at(3) > 0x7E) return now(drop(3));
+            if (!has(3)) return needMore(3, unfinished(3));
+            if (!continuesSequence(at(3))) return now(unfinished(3));
             auto function = linuxFunctionKey(static_cast<char>(at(3)));
             return now(function ? key(4, *function) : drop(4));
         }
         if (at(2) == 'M') {
             // X10 mouse report: three raw bytes of button and position.
             for (std::size_t i = 3; i < 6; ++i) {
-                if (!has(i)) return needMore(i, drop(i));
+                if (!has(i)) return needMore(i, unfinished(i));
             }
             return now(drop(6));
         }
@@ -197,8 +227,9 @@ class KeyDecoder::Scan {
         bool malformed = false;
         for (std::size_t i = 2;; ++i) {
             if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::sequenceTail});
-            if (!has(i)) return needMore(i, drop(i));
+            if (!has(i)) return needMore(i, unfinished(i));
             const std::uint8_t b = at(i);
+            if (!continuesSequence(b)) return now(unfinished(i));
             if (parametersEnd == 0 && (isParameter(b) || isIntermediate(b))) {
                 // rxvt ends Shift+key forms with '$' right after the number.
                 if (b == '$' && i > 2 && onlyDigits(2, i)) return finishControl(2, i, i, b);
@@ -210,13 +241,14 @@ class KeyDecoder::Scan {
                 continue;
             }
             if (isIntermediate(b)) continue;
-            if (isFinal(b)) {
-                if (malformed) return now(drop(i + 1));
-                return finishControl(2, parametersEnd == 0 ? i : parametersEnd, i, b);
-            }
-            return now(drop(i));  // a control byte cannot be inside; it is a key of its own
+            if (malformed) return now(drop(i + 1));
+            return finishControl(2, parametersEnd == 0 ? i : parametersEnd, i, b);
         }
     }
+
+    // A blank, a control byte or one past ASCII is part of no sequence a
+    // terminal sends: it is a key of its own, typed after the sequence.
+    static bool continuesSequence(std::uint8_t b) { return b > 0x20 && b < 0x7F; }
 
     bool onlyDigits(std::size_t from, std::size_t to) const {
         for (std::size_t i = from; i < to; ++i) {
@@ -240,10 +272,10 @@ class KeyDecoder::Scan {
     Step singleShift() const {
         for (std::size_t i = 2;; ++i) {
             if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::sequenceTail});
-            if (!has(i)) return needMore(i, drop(i));
+            if (!has(i)) return needMore(i, unfinished(i));
             const std::uint8_t b = at(i);
             if (isParameter(b)) continue;
-            if (!isFinal(b)) return now(drop(i));
+            if (!isFinal(b)) return now(unfinished(i));
             return now({i + 1, ss3Key(bytes(2, i), static_cast<char>(b))});
         }
     }
@@ -251,18 +283,21 @@ class KeyDecoder::Scan {
     Step controlString() const {
         for (std::size_t i = 2;; ++i) {
             if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::stringTail});
-            if (!has(i)) return needMore(i, drop(i));
+            if (!has(i)) return needMore(i, unfinished(i));
             if (at(i) == bell) return now(drop(i + 1));
             if (at(i) == escape) {
-                if (!has(i + 1)) return needMore(i + 1, drop(i + 1));
-                // Any ESC ends the string; only ESC \ belongs to it.
-                return now(drop(at(i + 1) == '\\' ? i + 2 : i));
+                if (!has(i + 1)) return needMore(i + 1, unfinished(i));
+                // ESC \ ends the string; any other ESC starts the next key.
+                return now(at(i + 1) == '\\' ? drop(i + 2) : unfinished(i));
             }
         }
     }
 
     const KeyDecoder& decoder_;
     const std::deque<Byte>& in_;
+    std::size_t start_;
+    std::size_t size_;
+    bool afterAlt_;
     std::size_t reach_ = 0;
 };
 
@@ -308,7 +343,8 @@ KeyDecoder::Step KeyDecoder::decide() const {
 KeyDecoder::Step KeyDecoder::decideSkipping() const {
     const Byte& front = pending_.front();
     // A gap means whatever was being skipped is over (a lost end marker).
-    if (front.arrival - lastConsumed_ >= sequenceTimeout) return {std::nullopt, {0, std::nullopt}};
+    const auto gap = skipping_ == Skipping::paste ? pasteTimeout : sequenceTimeout;
+    if (front.arrival - lastConsumed_ >= gap) return {std::nullopt, {0, std::nullopt}};
     const std::uint8_t b = front.value;
     switch (skipping_) {
         case Skipping::sequenceTail:

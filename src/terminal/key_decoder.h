@@ -34,35 +34,43 @@ struct KeySequence {
 //   Ctrl-C 3 (a key, never a signal), Ctrl-letters 1-26. DEL (127), which
 //   the Backspace key sends on most terminals, gives 8 as the PC's Backspace
 //   does; NUL (Ctrl-Space, Ctrl-@) gives 0 and 3 as the PC's Ctrl-@ does.
-// - Navigation and function keys give 0 and their PC scan code. Shift, Ctrl
-//   and Alt on the navigation keys are ignored (Ctrl+PgUp is still PgUp);
-//   on F1-F12 they give the PC's shifted codes (Shift+F1 84, Ctrl+F1 94,
-//   Alt+F1 104, Shift/Ctrl/Alt+F11 135/137/139); Alt outranks Ctrl, Ctrl
-//   outranks Shift.
+// - Navigation and function keys give 0 and their PC scan code, with the
+//   PC's codes for modifiers: Ctrl+PgUp 132, Alt+PgUp 153, Ctrl+Home 119,
+//   Shift+F1 84, Ctrl+F1 94, Alt+F1 104 and so on; Shift leaves a navigation
+//   key as it is. Alt outranks Ctrl, Ctrl outranks Shift. Both xterm's
+//   modifier parameter and rxvt's forms count; an ESC that comes right
+//   before another key's sequence is Alt (rxvt), one before a bare ESC or
+//   before input that is no key is Esc.
 // - ESC alone becomes Esc once escapeTimeout passes with no further byte.
-//   ESC ESC: the first is Esc. ESC then a letter, digit, '-' or '=' within
-//   escapeTimeout is Alt+that key: 0 and the PC's Alt scan code (Alt+A 30),
-//   except ESC O and ESC P, which start sequences. ESC then any other byte
-//   gives that byte's own key, without an Esc.
-// - Once ESC [ or ESC O has come, the rest may take up to sequenceTimeout
-//   per byte. Sequences the decoder does not know (mouse reports, focus
-//   events, replies to queries, OSC/DCS/APC strings), incomplete ones that
-//   time out, and ones longer than maxSequenceLength are dropped whole:
-//   they give nothing, never an Esc and never stray characters.
+//   ESC then a printable character within escapeTimeout is Alt+that key:
+//   0 and the PC's Alt code (Alt+A 30, Alt+[ 26), except for the bytes that
+//   start sequences. ESC then any other byte gives that byte's own key,
+//   without an Esc.
+// - Once a sequence is under way, its bytes may be up to sequenceTimeout
+//   apart. One that stops short (silence, or a byte no sequence can go on
+//   with) is one key, the Alt key of its second byte, and what broke it
+//   starts the next key. Complete sequences that are no key (mouse reports,
+//   focus events, replies to queries, OSC/DCS/APC strings) and ones longer
+//   than maxSequenceLength are dropped whole: they give nothing, never an
+//   Esc and never stray characters.
 // - Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is dropped: pasted text
 //   would page through the file blindly. A paste whose end marker never
-//   comes ends at the first gap of sequenceTimeout.
+//   comes ends at the first gap of pasteTimeout.
 // - UTF-8 input: a whole character is one key: its PC character set byte,
 //   or '?' when the set lacks it (also for the set's pictures at 1-31 and
-//   127, which would otherwise pose as control keys). Invalid bytes give
-//   nothing. Without UTF-8 every byte is one key, untranslated.
+//   127, which would otherwise pose as control keys). A byte that begins no
+//   whole character is '?' on its own. Without UTF-8 every byte is one key,
+//   untranslated.
 class KeyDecoder {
   public:
     // Long enough for the bytes of one key sent in one write; short enough
     // that Esc feels immediate.
     static constexpr std::chrono::milliseconds escapeTimeout{25};
-    // Allowed gap between the bytes of a sequence under way (slow links).
-    static constexpr std::chrono::milliseconds sequenceTimeout{750};
+    // Allowed gap between the bytes of a sequence under way. A terminal
+    // sends a key in one write; a longer gap is a key typed after it.
+    static constexpr std::chrono::milliseconds sequenceTimeout{50};
+    // Pasted text comes in many writes; a gap this long ends a paste.
+    static constexpr std::chrono::milliseconds pasteTimeout{750};
     static constexpr std::size_t maxSequenceLength = 64;
 
     // Sequences from the terminal's terminfo entry come first and win over

@@ -94,7 +94,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::headless(int input, int output,
 
 TtyTerminal::TtyTerminal(Key, int input, int output, TerminalCapabilities capabilities)
     : capabilities_(std::move(capabilities)),
-      decoder_(capabilities_.keys),
+      decoder_(capabilities_.keys, capabilities_.utf8),
       endBytes_(endSequence(capabilities_)),
       input_(input),
       output_(output) {}

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "console/key_text.h"
 #include "console/screen.h"
@@ -76,6 +77,29 @@ TEST_F(HeadlessTerminal, LoneEscStillPendingIsGivenOutAfterItsTimeoutWithoutInpu
     EXPECT_EQ(awaitKey(*terminal, screen), characterKey(27));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(terminal->pollKey().empty());  // the pipe is still open: no invented Esc
+}
+
+TEST_F(HeadlessTerminal, KeysAreReadInTheLocalesCharacterSet) {
+    // e with acute in Latin-1, then in UTF-8
+    const std::string script = "\xE9\xC3\xA9";
+    for (const bool utf8 : {false, true}) {
+        Pipe input, output;
+        ASSERT_EQ(::write(input.write.get(), script.data(), script.size()),
+                  static_cast<ssize_t>(script.size()));
+        input.write.reset();
+        auto terminal =
+            TtyTerminal::headless(input.read.get(), output.write.get(), fallbackCapabilities(utf8));
+        Screen screen;
+        std::vector<KeyText> keys;
+        for (KeyText key = awaitKey(*terminal, screen); key != characterKey(27);
+             key = awaitKey(*terminal, screen)) {
+            keys.push_back(key);
+        }
+        const std::vector<KeyText> expected =
+            utf8 ? std::vector{characterKey('?'), characterKey(130)}
+                 : std::vector{characterKey(0xE9), characterKey(0xC3), characterKey(0xA9)};
+        EXPECT_EQ(keys, expected) << (utf8 ? "UTF-8" : "one byte a character");
+    }
 }
 
 TEST_F(HeadlessTerminal, ClosedInputDoesNotBlock) {

@@ -53,20 +53,40 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
         {"\x08", characterKey(8)},
         {std::string(1, '\0'), extendedKey(3)},
         {" ", characterKey(' ')},
-        // PgUp: vt220/xterm/Linux, xterm with modifiers, rxvt Ctrl/Shift/both
+        // PgUp: vt220/xterm/Linux; with Shift (xterm, rxvt) still PgUp
         {"\x1b[5~", pgUp},
-        {"\x1b[5;5~", pgUp},
         {"\x1b[5;2~", pgUp},
-        {"\x1b[5;3~", pgUp},
-        {"\x1b[5^", pgUp},
         {"\x1b[5$", pgUp},
-        {"\x1b[5@", pgUp},
+        // with Ctrl, Alt or both another key; Alt outranks Ctrl, Ctrl Shift
+        {"\x1b[5;5~", extendedKey(132)},
+        {"\x1b[5^", extendedKey(132)},      // rxvt Ctrl
+        {"\x1b[5;6~", extendedKey(132)},    // Ctrl+Shift
+        {"\x1b[5@", extendedKey(132)},      // rxvt Ctrl+Shift
+        {"\x1b[5;3~", extendedKey(153)},    // Alt
+        {"\x1b[5;7~", extendedKey(153)},    // Alt+Ctrl
+        {"\x1b\x1b[5~", extendedKey(153)},  // rxvt Alt
+        {"\x1b\x1b[5^", extendedKey(153)},  // rxvt Alt+Ctrl
+        {"\x1b[6;5~", extendedKey(118)},    // Ctrl+PgDn
+        {"\x1b[1;5H", extendedKey(119)},    // Ctrl+Home
+        {"\x1b[7^", extendedKey(119)},
+        {"\x1b[1;5F", extendedKey(117)},  // Ctrl+End
+        {"\x1b[8^", extendedKey(117)},
+        {"\x1b[1;5D", extendedKey(115)},   // Ctrl+Left
+        {"\x1bOd", extendedKey(115)},      // rxvt
+        {"\x1b[1;5C", extendedKey(116)},   // Ctrl+Right
+        {"\x1b[1;3C", extendedKey(157)},   // Alt+Right
+        {"\x1b\x1b[D", extendedKey(155)},  // rxvt Alt+Left
+        {"\x1b[1;5A", extendedKey(141)},   // Ctrl+Up
+        {"\x1b[1;3B", extendedKey(160)},   // Alt+Down
+        {"\x1b[3;5~", extendedKey(147)},   // Ctrl+Del
+        {"\x1b[2;3~", extendedKey(162)},   // Alt+Ins
+        {"\x1b\x1bOP", extendedKey(104)},  // rxvt Alt+F1
+        {"\x1b\x1b[Z", extendedKey(165)},  // Alt+Shift+Tab: Alt+Tab
         {"\x1b[6~", extendedKey(scan::pageDown)},
         {"\x1b[A", up},
         {"\x1bOA", up},
-        {"\x1b[1;5A", up},
-        {"\x1b[a", up},
-        {"\x1bOa", up},
+        {"\x1b[a", up},                // rxvt Shift+Up
+        {"\x1bOa", extendedKey(141)},  // rxvt Ctrl+Up
         {"\x1b[B", extendedKey(scan::down)},
         {"\x1bOC", extendedKey(scan::right)},
         {"\x1b[D", extendedKey(scan::left)},
@@ -77,7 +97,6 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
         {"\x1b[4~", extendedKey(scan::end)},
         {"\x1b[8$", extendedKey(scan::end)},
         {"\x1b[2~", extendedKey(scan::insert)},
-        {"\x1b[3;5~", extendedKey(scan::del)},
         {"\x1bOP", f1},
         {"\x1b[[A", f1},
         {"\x1b[11~", f1},
@@ -107,7 +126,10 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
         {"\x1b"
          "0",
          extendedKey(129)},
-        {"\x1b.", characterKey('.')},
+        {"\x1b.", extendedKey(52)},
+        {"\x1b{", extendedKey(26)},  // Shift changes nothing under Alt
+        {"\x1b!", extendedKey(120)},
+        {"\x1b ", characterKey(' ')},
         {"\x1b\x7f", characterKey(8)},
         // UTF-8
         {"\xC3\xA9", characterKey(130)},      // é
@@ -146,30 +168,52 @@ TEST(KeyDecoder, ByteAfterTheEscapeTimeoutIsAKeyOfItsOwn) {
     }
 }
 
-TEST(KeyDecoder, SequenceSplitOverSlowReadsStaysOneKey) {
+TEST(KeyDecoder, SequenceSplitOverReadsStaysOneKey) {
     KeyDecoder decoder;
     feed(decoder, "\x1b", t0);
     feed(decoder, "[", t0 + 20ms);
     EXPECT_EQ(decoder.nextKey(t0 + 20ms), std::nullopt);
     EXPECT_EQ(decoder.deadline(), t0 + 20ms + KeyDecoder::sequenceTimeout);
-    feed(decoder, "5", t0 + 700ms);
-    EXPECT_EQ(decoder.nextKey(t0 + 1400ms), std::nullopt);
-    feed(decoder, "~", t0 + 1400ms);
-    EXPECT_EQ(drain(decoder, t0 + 1400ms), Keys{extendedKey(scan::pageUp)});
+    feed(decoder, "5", t0 + 60ms);
+    EXPECT_EQ(decoder.nextKey(t0 + 90ms), std::nullopt);
+    feed(decoder, "~", t0 + 90ms);
+    EXPECT_EQ(drain(decoder, t0 + 90ms), Keys{extendedKey(scan::pageUp)});
 }
 
-TEST(KeyDecoder, IncompleteInputTimesOutToNothing) {
-    for (std::string_view partial :
-         {"\x1b[", "\x1b[5", "\x1b[1;", "\x1bO", "\x1b[[", "\x1b[M!", "\x1b]0;title", "\xE2\x82"}) {
+TEST(KeyDecoder, SequenceThatNeverCompletesIsOneKeyAfterAShortSilence) {
+    // The Alt key of the byte after ESC: what Alt+[, Alt+Shift+O, Alt+] and
+    // Alt+Shift+P send, and what a sequence cut short began as.
+    const KeyText altBracket = extendedKey(26);
+    struct Case {
+        std::string bytes;
+        KeyText key;
+    };
+    const std::vector<Case> cases{
+        {"\x1b[", altBracket},      {"\x1bO", extendedKey(24)},  {"\x1b]", extendedKey(27)},
+        {"\x1bP", extendedKey(25)}, {"\x1b_", extendedKey(130)}, {"\x1b[5", altBracket},
+        {"\x1b[1;", altBracket},    {"\x1b[[", altBracket},      {"\x1b[M!", altBracket},
+        {"\x1b[<0;1", altBracket},  {"\x1bO5", extendedKey(24)}, {"\x1b]0;title", extendedKey(27)},
+        {"\x1b\x1b[", altBracket},  {"\x1b\x1b[5", altBracket},
+    };
+    for (const Case& c : cases) {
         KeyDecoder decoder;
-        feed(decoder, partial, t0);
-        EXPECT_EQ(decoder.nextKey(t0 + KeyDecoder::sequenceTimeout - 1ms), std::nullopt);
-        EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::sequenceTimeout);
-        EXPECT_EQ(decoder.nextKey(t0 + KeyDecoder::sequenceTimeout), std::nullopt);
-        EXPECT_EQ(decoder.deadline(), std::nullopt) << testing::PrintToString(partial);
-        feed(decoder, "x", t0 + 2s);
-        EXPECT_EQ(drain(decoder, t0 + 2s), Keys{characterKey('x')})
-            << testing::PrintToString(partial);
+        feed(decoder, c.bytes, t0);
+        EXPECT_EQ(decoder.nextKey(t0), std::nullopt) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decoder.nextKey(t0 + 50ms), c.key) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decoder.deadline(), std::nullopt) << testing::PrintToString(c.bytes);
+        // The next key typed is a key of its own, not the sequence's end.
+        feed(decoder, "x", t0 + 100ms);
+        EXPECT_EQ(drain(decoder, t0 + 100ms), Keys{characterKey('x')})
+            << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(KeyDecoder, SequenceThatNeverCompletesAndTheNextKeyAreTwoKeys) {
+    for (const char* next : {"x", "~", "5", "\x1b[6~"}) {
+        KeyDecoder decoder;
+        feed(decoder, "\x1b[", t0);
+        feed(decoder, next, t0 + KeyDecoder::sequenceTimeout);
+        EXPECT_EQ(drain(decoder, t0 + 1s), (Keys{extendedKey(26), settled(next).front()})) << next;
     }
 }
 
@@ -192,36 +236,54 @@ TEST(KeyDecoder, InputThatIsNoKeyIsDroppedWhole) {
         "\x1b[200~pasted \x1b text\r\x1b[5~\x1b[201~",
         "\x1b[" + std::string(100, '1') + "~",
         "\x1b]" + std::string(200, 'a') + "\x07",
-        "\x1b[1;2$3~",                       // parameter after an intermediate
-        "\x80\xBF\xC0\xAF\xED\xA0\x80\xF5",  // invalid UTF-8
+        "\x1b[1;2$3~",  // parameter after an intermediate
     };
     for (const std::string& bytes : cases) {
         EXPECT_EQ(settled(bytes + "x"), Keys{characterKey('x')}) << testing::PrintToString(bytes);
     }
 }
 
-TEST(KeyDecoder, BrokenSequenceGivesUpTheByteThatBrokeIt) {
-    EXPECT_EQ(settled("\x1b[5\r"), Keys{characterKey(13)});
-    EXPECT_EQ(settled("\x1b[5\x1b[6~"), Keys{extendedKey(scan::pageDown)});
-    EXPECT_EQ(settled("\xC3"
-                      "a"),
-              Keys{characterKey('a')});
+TEST(KeyDecoder, ByteThatNoSequenceCanContinueEndsItAsAKey) {
+    const KeyText altBracket = extendedKey(26);
+    EXPECT_EQ(settled("\x1b[5\r"), (Keys{altBracket, characterKey(13)}));
+    EXPECT_EQ(settled("\x1b[ "), (Keys{altBracket, characterKey(' ')}));
+    EXPECT_EQ(settled("\x1b[5\x1b[6~"), (Keys{altBracket, extendedKey(scan::pageDown)}));
+    EXPECT_EQ(settled("\x1b[\xC3\xA9"), (Keys{altBracket, characterKey(130)}));
+    EXPECT_EQ(settled("\x1bO\x7f"), (Keys{extendedKey(24), characterKey(8)}));
+    EXPECT_EQ(settled("\x1b]0;t\x1b[6~"), (Keys{extendedKey(27), extendedKey(scan::pageDown)}));
 }
 
-TEST(KeyDecoder, PasteWithoutEndMarkerEndsAtTheFirstGap) {
+TEST(KeyDecoder, MalformedUtf8ByteIsAKeyOfItsOwn) {
+    const KeyText unknown = characterKey('?');
+    EXPECT_EQ(settled("\x80"), Keys{unknown});
+    EXPECT_EQ(settled("\xFF"), Keys{unknown});
+    EXPECT_EQ(settled("\xE9"), Keys{unknown});
+    EXPECT_EQ(settled("\xC0\xAF"), (Keys{unknown, unknown}));    // overlong
+    EXPECT_EQ(settled("\xED\xA0\x80"), (Keys(3, unknown)));      // surrogate
+    EXPECT_EQ(settled("\xF4\x90\x80\x80"), (Keys(4, unknown)));  // past U+10FFFF
+    EXPECT_EQ(settled("\xE2\x82"
+                      "a"),
+              (Keys{unknown, unknown, characterKey('a')}));
+    EXPECT_EQ(settled("\xC3\xC3\xA9"), (Keys{unknown, characterKey(130)}));
+}
+
+TEST(KeyDecoder, PasteWithoutEndMarkerEndsAtTheFirstLongGap) {
+    EXPECT_GT(KeyDecoder::pasteTimeout, KeyDecoder::sequenceTimeout);
     KeyDecoder decoder;
     feed(decoder, "\x1b[200~abc", t0);
-    feed(decoder, "def", t0 + 500ms);
-    feed(decoder, "x", t0 + 500ms + KeyDecoder::sequenceTimeout);
+    feed(decoder, "def", t0 + KeyDecoder::pasteTimeout - 1ms);
+    feed(decoder, "x", t0 + 2 * KeyDecoder::pasteTimeout - 1ms);
     EXPECT_EQ(drain(decoder, t0 + 2s), Keys{characterKey('x')});
 }
 
-TEST(KeyDecoder, EscapeEscapeGivesEscAtOnce) {
+TEST(KeyDecoder, EscapeBeforeAnEscapeAloneIsEsc) {
     KeyDecoder decoder;
     feed(decoder, "\x1b\x1b", t0);
-    EXPECT_EQ(drain(decoder, t0), Keys{esc});
-    EXPECT_EQ(drain(decoder, t0 + KeyDecoder::escapeTimeout), Keys{esc});
-    EXPECT_EQ(settled("\x1b\x1b[A"), (Keys{esc, extendedKey(scan::up)}));
+    EXPECT_EQ(drain(decoder, t0), Keys{});  // rxvt's Alt may still be on its way
+    EXPECT_EQ(drain(decoder, t0 + KeyDecoder::escapeTimeout), (Keys{esc, esc}));
+    // Before a sequence that is no key, too.
+    EXPECT_EQ(settled("\x1b\x1b[I"), Keys{esc});
+    EXPECT_EQ(settled("\x1b\x1b[200~text\x1b[201~"), Keys{esc});
 }
 
 TEST(KeyDecoder, TerminfoSequencesWinOverBuiltInForms) {
@@ -235,12 +297,14 @@ TEST(KeyDecoder, TerminfoSequencesWinOverBuiltInForms) {
     EXPECT_EQ(settled("\x1b[5~", KeyDecoder{terminfo}), Keys{extendedKey(scan::pageDown)});
     EXPECT_EQ(settled("\x1b[6~x", KeyDecoder{terminfo}), Keys{characterKey('x')});
     EXPECT_EQ(settled("\x1b[3;3", KeyDecoder{terminfo}), Keys{extendedKey(scan::f8)});
+    // An ESC before an entry's sequence is Alt, as before a built-in one.
+    EXPECT_EQ(settled("\x1b\x1b[5~", KeyDecoder{terminfo}), Keys{extendedKey(161)});
 
     KeyDecoder decoder{terminfo};
     feed(decoder, "\x1b[3;3", t0);
-    EXPECT_EQ(decoder.nextKey(t0 + 100ms), std::nullopt);
-    feed(decoder, "z", t0 + 100ms);
-    EXPECT_EQ(drain(decoder, t0 + 100ms), Keys{f9});
+    EXPECT_EQ(decoder.nextKey(t0 + 40ms), std::nullopt);
+    feed(decoder, "z", t0 + 40ms);
+    EXPECT_EQ(drain(decoder, t0 + 40ms), Keys{f9});
 }
 
 TEST(KeyDecoder, WithoutUtf8EveryByteIsOneKey) {
@@ -253,10 +317,10 @@ TEST(KeyDecoder, WithoutUtf8EveryByteIsOneKey) {
 TEST(KeyDecoder, Utf8CharacterSplitOverReadsIsOneKey) {
     KeyDecoder decoder;
     feed(decoder, "\xE2", t0);
-    feed(decoder, "\x96", t0 + 300ms);
-    EXPECT_EQ(decoder.nextKey(t0 + 300ms), std::nullopt);
-    feed(decoder, "\x91", t0 + 600ms);
-    EXPECT_EQ(drain(decoder, t0 + 600ms), Keys{characterKey(176)});
+    feed(decoder, "\x96", t0 + 40ms);
+    EXPECT_EQ(decoder.nextKey(t0 + 40ms), std::nullopt);
+    feed(decoder, "\x91", t0 + 80ms);
+    EXPECT_EQ(drain(decoder, t0 + 80ms), Keys{characterKey(176)});
 }
 
 TEST(KeyDecoder, ClearDropsWhatWaits) {
@@ -269,12 +333,11 @@ TEST(KeyDecoder, ClearDropsWhatWaits) {
     EXPECT_EQ(drain(decoder, t0 + 1h), Keys{characterKey('x')});
 }
 
-TEST(KeyDecoder, EveryByteAloneGivesAtMostOneKeyAndLeavesNothingPending) {
+TEST(KeyDecoder, EveryByteAloneIsOneKeyAndLeavesNothingPending) {
     for (bool utf8 : {true, false}) {
         for (int value = 0; value < 256; ++value) {
             const std::string bytes(1, static_cast<char>(value));
-            const std::size_t expected = !utf8 || value < 0x80 ? 1u : 0u;
-            EXPECT_EQ(settled(bytes, KeyDecoder{{}, utf8}).size(), expected)
+            EXPECT_EQ(settled(bytes, KeyDecoder{{}, utf8}).size(), 1u)
                 << value << (utf8 ? " utf8" : "");
         }
     }
@@ -291,6 +354,11 @@ TEST(KeyDecoder, SplittingWithinTheTimeoutsNeverChangesTheKeys) {
         "\x1bOP",
         "\x1b[[B",
         "\x1b[5$",
+        "\x1b[5^",
+        "\x1b\x1b[5~",
+        "\x1b[",
+        "\x1bO",
+        "\x1b]",
         "\x1b[<0;1;2M",
         "\x1b[M !!",
         "\x1b]0;t\x07",
