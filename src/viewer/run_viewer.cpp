@@ -23,8 +23,8 @@ void showPage(Program& program) {
     while (program.pageLine <= program.commandLine.pageLength) {
         setColors(program.screen, lightGrey, black);
         program.lineNumber = storeCounter(WideReal{program.lineNumber} + 1);
-        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber), toInt32(program.lineNumber),
-                       program.recordBuffer);
+        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber),
+                       toInt32(program.lineNumber), program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
         setColors(program.screen, black, lightGrey);
         program.pageLine = addReals(program.pageLine, 1);
