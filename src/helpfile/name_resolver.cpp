@@ -114,8 +114,10 @@ bool namesDirectoryItself(const std::string& component) {
     return component.empty() || component == "." || component == "..";
 }
 
+// ".." stays in the host path for the kernel to take: after a symbolic link
+// it leads to the parent of the link's target, which no lexical step knows.
 void applyDotComponent(std::vector<std::string>& directories, const std::string& component) {
-    if (component == ".." && !directories.empty()) directories.pop_back();
+    if (component == ".." && !directories.empty()) directories.push_back(component);
 }
 
 std::optional<std::vector<std::string>> startingDirectories(FileServices& services,

@@ -25,7 +25,8 @@ struct ResolvedName {
 // Details of the host's side:
 // - A relative name starts from currentDirectory(); when that cannot be had
 //   the result is driveMissing, as for a drive letter (the host has none).
-// - "." and ".." work on the path as written, not on the links followed.
+// - "." is dropped; ".." is left in the host path for the kernel, so after
+//   a symbolic link it names the parent of the link's target.
 // - A directory in the middle must be a directory: a file of the same name
 //   is passed over. Where a directory cannot be listed, only the name as
 //   typed is tried.

@@ -31,7 +31,8 @@ class NameResolverTest : public ::testing::Test {
         EXPECT_FALSE(resolved.directoryMissing) << name;
         std::vector<std::string> relative;
         for (const std::string& match : resolved.matches) {
-            relative.push_back(std::filesystem::path(match).lexically_relative(folder.path()));
+            relative.push_back(
+                std::filesystem::weakly_canonical(match).lexically_relative(folder.path()));
         }
         return relative;
     }
@@ -94,6 +95,28 @@ TEST_F(NameResolverTest, AbsoluteNamesIgnoreTheCurrentDirectory) {
     std::ranges::replace(name, '/', '\\');
     const CurrentDirectory elsewhere("/");
     EXPECT_EQ(resolveName(services, name, false).matches, Names{folder / "Docs/Page.hlp"});
+}
+
+// As the kernel has it: ".." leaves the directory a link leads to, not the
+// one the link stands in.
+TEST_F(NameResolverTest, DotDotIsTheParentOfWhereALinkLeads) {
+    folder.write("far/deep/x", "");
+    folder.write("far/other.hlp", "far");
+    folder.write("other.hlp", "beside the link");
+    std::filesystem::create_directory_symlink(folder / "far/deep", folder / "link");
+    const std::vector<std::pair<std::string, Names>> cases{
+        {"LINK\\..\\OTHER.HLP", {"far/other.hlp"}},
+        {"LINK/../../OTHER.HLP", {"other.hlp"}},
+        {"LINK\\..", {"far"}},
+        {"LINK\\..\\DEEP\\..\\OTHER.HLP", {"far/other.hlp"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(matches(name, false), expected) << name;
+        EXPECT_EQ(matches(name, true), expected) << name;
+    }
+    const std::filesystem::path fallback = resolveName(services, "LINK\\..\\NEW.HLP", false).fallbackPath;
+    EXPECT_EQ(fallback.filename(), "NEW.HLP");
+    EXPECT_TRUE(std::filesystem::equivalent(fallback.parent_path(), folder / "far"));
 }
 
 TEST(NameResolverHost, RelativeNameWithoutCurrentDirectoryIsAMissingDrive) {

@@ -12,7 +12,8 @@
 namespace tomepeek::testing {
 
 // An in-memory file system behind FileServices. Paths are absolute, "/"
-// separated; adding an entry adds its directories. Any call can be made to
+// separated; adding an entry adds its directories. The services take "."
+// and ".." in paths as the host does; there are no links. Any call can be made to
 // fail, and every call is logged.
 class FakeFileServices : public FileServices {
   public:
@@ -81,6 +82,7 @@ class FakeFileServices : public FileServices {
     };
 
     void addEntry(const std::string& path, Entry entry);
+    std::optional<std::string> entryPath(const std::string& path) const;
     FileFailure injected(const CallRecord& record);
     FileFailure missingFailure(const std::string& path) const;
 

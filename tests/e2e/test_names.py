@@ -1,0 +1,53 @@
+"""How the viewer finds the file a name stands for: as the kernel resolves it,
+case-blind, and without mistaking a failed search for a missing file."""
+import os
+import subprocess
+import unittest
+
+import ansi
+from harness import BINARY, TerminalTest, records
+
+NO_FILE = "ERROR: No file by that name found."
+
+
+def tagged(tag):
+    """A one-record help file that says where it lies."""
+    return records(tag)
+
+
+class Names(TerminalTest):
+    def outcome(self, name, cwd=None):
+        """(exit status, first record shown or the error line) of a headless run."""
+        result = subprocess.run([BINARY, name, "5"], input=b"", capture_output=True,
+                                cwd=cwd or self.workdir, start_new_session=True, timeout=10)
+        rows = [row.rstrip() for row in ansi.Screen().feed(result.stdout).lines()]
+        if NO_FILE in rows:
+            return result.returncode, NO_FILE
+        for row in rows:
+            if " in module TOMEPEEK at address " in row:
+                return result.returncode, row.split(" in module TOMEPEEK")[0]
+        return result.returncode, rows[1]
+
+    def make(self, relative, data=None):
+        path = os.path.join(self.workdir, relative)
+        os.makedirs(os.path.dirname(path) if data is not None else path, exist_ok=True)
+        if data is not None:
+            with open(path, "wb") as f:
+                f.write(data)
+        return path
+
+    def test_dot_dot_leaves_where_a_link_leads(self):
+        self.make("far/deep")
+        self.make("far/other.hlp", tagged("FAR"))
+        self.make("here/other.hlp", tagged("BESIDE THE LINK"))
+        os.symlink(os.path.join(self.workdir, "far/deep"), os.path.join(self.workdir, "here/link"))
+        here = os.path.join(self.workdir, "here")
+        with open(os.path.join(here, "link/../other.hlp"), "rb") as f:
+            self.assertEqual(f.read(), tagged("FAR"), "what the kernel says")
+        self.assertEqual(self.outcome("link/../other.hlp", here), (0, "FAR"))
+        self.assertEqual(self.outcome("LINK\\..\\OTHER.HLP", here), (0, "FAR"))
+        self.assertEqual(self.outcome("link/../../here/other.hlp", here), (0, "BESIDE THE LINK"))
+
+
+if __name__ == "__main__":
+    unittest.main()
