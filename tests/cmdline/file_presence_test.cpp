@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "helpfile/help_file.h"
 #include "support/fake_file_services.h"
 
 namespace tomepeek {
 namespace {
 
 using testing::FakeFileServices;
+using Call = FakeFileServices::Call;
 
 class FileExists : public ::testing::Test {
   protected:
@@ -65,6 +68,46 @@ TEST_F(FileExists, AnUnreadableDirectoryOrEntryCountsAsMissing) {
     Real present = 1;
     fileExists(noCurrent, "A.SCR", present);
     EXPECT_EQ(present, 0);
+}
+
+// Entries ending in "/" are directories. The presence test and the open go
+// past a folder whose spelling is preferred but that leads nowhere, and they
+// settle on the same file.
+TEST(FileExistsAndOpen, BacktrackToTheFirstWayThatEndsInAFile) {
+    struct Case {
+        std::vector<std::string> tree;
+        std::string name;
+        std::string chosen;
+    };
+    const std::vector<Case> cases{
+        {{"/SUB/", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "/sub/inner.hlp"},
+        {{"/SUB/INNER.HLP/", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "/sub/inner.hlp"},
+        {{"/A/B/", "/A/b/", "/a/B/x.hlp"}, "A/B/X.HLP", "/a/B/x.hlp"},
+        {{"/A/", "/a/", "/B/", "/b/x.hlp"}, "A\\..\\B\\X.HLP", "/A/../b/x.hlp"},
+        // Where several ways end in a file: capitals as typed first, then byte order.
+        {{"/SUB/INNER.HLP", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "/SUB/INNER.HLP"},
+        {{"/sub/inner.hlp", "/Sub/inner.hlp", "/sUB/x"}, "SUB\\INNER.HLP", "/Sub/inner.hlp"},
+        {{"/SUB/", "/sub/a.hlp", "/sub/b.hlp"}, "SUB\\*.HLP", "/sub/a.hlp"},
+    };
+    for (const Case& c : cases) {
+        FakeFileServices services;
+        for (const std::string& entry : c.tree) {
+            if (entry.ends_with('/')) {
+                services.addDirectory(entry);
+            } else {
+                services.addFile(entry, "x");
+            }
+        }
+        Real present = 0;
+        fileExists(services, c.name, present);
+        EXPECT_EQ(present, 1) << c.name;
+        if (c.name.find('*') != std::string::npos) continue;  // the open refuses a pattern
+        HelpFiles files(services);
+        openHelpFile(files, c.name, 1, RECORD_LENGTH);
+        ASSERT_EQ(services.log().back().call, Call::open);
+        EXPECT_EQ(services.log().back().path, c.chosen) << c.name;
+        closeAllFiles(files);
+    }
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ class Names(TerminalTest):
         self.assertEqual(self.outcome("LINK\\..\\OTHER.HLP", here), (0, "FAR"))
         self.assertEqual(self.outcome("link/../../here/other.hlp", here), (0, "BESIDE THE LINK"))
 
+    def test_case_blind_matching_goes_back_to_the_other_spelling(self):
+        self.make("SUB")
+        self.make("sub/inner.hlp", tagged("IN SUB"))
+        self.assertEqual(self.outcome("sub/inner.hlp"), (0, "IN SUB"))
+        self.make("SUB/INNER.HLP", tagged("IN CAPITALS"))
+        self.assertEqual(self.outcome("sub/inner.hlp"), (0, "IN CAPITALS"))
+
 
 if __name__ == "__main__":
     unittest.main()
