@@ -114,6 +114,31 @@ std::optional<std::string> startingDirectory(FileServices& services, std::string
     return current;
 }
 
+// A search that failed says nothing about the name, so it may not end in
+// "not there".
+[[noreturn]] void raiseSearchFailure(FileFailure failure) {
+    switch (failure) {
+        case FileFailure::outOfHandles:
+            throw RunTimeError(error::tooManyFiles);
+        case FileFailure::outOfMemory:
+            throw RunTimeError(error::outOfStringSpace);
+        case FileFailure::driveNotReady:
+            throw RunTimeError(error::diskNotReady);
+        case FileFailure::unknownMedium:
+            throw RunTimeError(error::diskMediaError);
+        case FileFailure::unknownUnit:
+            throw RunTimeError(error::deviceUnavailable);
+        case FileFailure::hardwareFailure:
+            throw RunTimeError(error::deviceIoError);
+        default:
+            throw RunTimeError(error::pathFileAccessError);
+    }
+}
+
+bool namesNothing(FileFailure failure) {
+    return failure == FileFailure::fileNotFound || failure == FileFailure::pathNotFound;
+}
+
 // Depth first through every way of spelling the directories, in the order
 // of preference, until one ends in a regular file. Each directory read comes
 // out of one budget for the whole name, so case-blind matching cannot be
@@ -145,7 +170,7 @@ class NameSearch {
         for (const std::string& name : candidates(directory, directories_[index])) {
             const std::string path = childPath(directory, name);
             // A file of the same name is passed over.
-            if (services_.kindOf(path) == EntryKind::directory && descend(path, index + 1)) {
+            if (kindOf(path) == EntryKind::directory && descend(path, index + 1)) {
                 return true;
             }
         }
@@ -171,7 +196,7 @@ class NameSearch {
         std::string file;
         std::vector<std::string> present;
         for (const std::string& path : lastMatches(directory, fallback)) {
-            const EntryKind kind = services_.kindOf(path);
+            const EntryKind kind = kindOf(path);
             if (kind == EntryKind::missing) continue;
             if (kind == EntryKind::regularFile && file.empty()) file = path;
             present.push_back(path);
@@ -205,10 +230,25 @@ class NameSearch {
         result_.fallbackPath = std::move(fallback);
     }
 
+    // The entry names, or nothing when the directory may not be listed.
     std::optional<std::vector<std::string>> read(const std::string& directory) {
         if (reads_ == NAME_SEARCH_READS) throw RunTimeError(error::tooManyFiles);
         ++reads_;
-        return services_.listDirectory(directory);
+        ListResult listing = services_.listDirectory(directory);
+        if (listing.failure == FileFailure::none) return std::move(listing.names);
+        if (listing.failure == FileFailure::accessRefused) return std::nullopt;
+        if (namesNothing(listing.failure)) return std::vector<std::string>{};
+        raiseSearchFailure(listing.failure);
+    }
+
+    // An entry that may not be looked at is passed over, but the search
+    // then knows less than "not there".
+    EntryKind kindOf(const std::string& path) {
+        const KindResult result = services_.kindOf(path);
+        if (result.failure == FileFailure::none) return result.kind;
+        if (result.failure != FileFailure::accessRefused) raiseSearchFailure(result.failure);
+        result_.refused = true;
+        return EntryKind::missing;
     }
 
     FileServices& services_;

@@ -19,6 +19,7 @@ struct ResolvedName {
     // directory of the file chosen, or else of the first way that reached it.
     std::vector<std::string> matches;
     std::string fallbackPath;  // host path to create when nothing matches
+    bool refused = false;      // an entry on the way could not be looked at
 };
 
 // Directory reads one name's search may make (see resolveName).
@@ -34,7 +35,10 @@ inline constexpr int NAME_SEARCH_READS = 64;
 // The search of one name reads at most NAME_SEARCH_READS directories in
 // all, so a tree of many folders differing only in case cannot hold up the
 // start; a name whose search needs more raises "Too many files", never a
-// false "not there".
+// false "not there". So does a listing or a look at an entry that fails
+// for want of handles, memory or a working device (each raises its own
+// error); only a missing entry, a file where a directory should be, a
+// name too long or a link loop say that nothing is there.
 //
 // Details of the host's side:
 // - A relative name starts from currentDirectory(); when that cannot be had
@@ -42,8 +46,8 @@ inline constexpr int NAME_SEARCH_READS = 64;
 // - "." is dropped; ".." is left in the host path for the kernel, so after
 //   a symbolic link it names the parent of the link's target.
 // - A directory in the middle must be a directory: a file of the same name
-//   is passed over. Where a directory cannot be listed, only the name as
-//   typed is tried.
+//   is passed over. Where a directory may not be listed, only the name as
+//   typed is tried, and a wildcard pattern matches nothing.
 // - Wildcards are plain globs: "*" any run of characters (also none), "?"
 //   exactly one; a leading dot is not special. Elsewhere they are ordinary.
 // - matches holds entries of every kind. A name ending in a separator, "."

@@ -5,7 +5,8 @@ import subprocess
 import unittest
 
 import ansi
-from harness import BINARY, TerminalTest, records
+from harness import BINARY, TerminalTest, numbered, records
+from test_hostile import run_on_pty
 
 NO_FILE = "ERROR: No file by that name found."
 
@@ -54,6 +55,32 @@ class Names(TerminalTest):
         self.assertEqual(self.outcome("sub/inner.hlp"), (0, "IN SUB"))
         self.make("SUB/INNER.HLP", tagged("IN CAPITALS"))
         self.assertEqual(self.outcome("sub/inner.hlp"), (0, "IN CAPITALS"))
+
+    def test_running_out_of_file_handles_is_no_missing_file(self):
+        """Each handle fewer than the viewer needs ends in a report, never in
+        the word that the file is not there."""
+        self.make("help.hlp", numbered(30))
+        env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "TERM": "xterm-256color"}
+        keys = [b"\x1b"] + [b"x"] * 40
+        outcomes = {}
+        for limit in range(4, 17):
+            code, output, before, after = run_on_pty(["help.hlp", "20"], keys, self.workdir,
+                                                      env, open_files=limit)
+            rows = ansi.Screen().feed(output).lines()
+            viewed = any(row.startswith("RECORD 0000020") for row in rows)
+            reports = [row.strip() for row in rows if " in module TOMEPEEK at address " in row]
+            outcomes[limit] = (code, viewed, reports, before == after)
+            self.assertFalse([row for row in rows if NO_FILE in row], f"at {limit} files")
+        viewing = [limit for limit, (code, viewed, _, _) in outcomes.items()
+                   if code == 0 and viewed]
+        self.assertTrue(viewing, outcomes)
+        # One handle fewer than the viewer needs: the failure that hits first
+        # is reported whole and the terminal given back.
+        code, _, reports, restored = outcomes[min(viewing) - 1]
+        self.assertEqual(code, 1, outcomes)
+        self.assertEqual(len(reports), 1, outcomes)
+        self.assertTrue(restored, "terminal modes differ after the program")
 
 
 if __name__ == "__main__":

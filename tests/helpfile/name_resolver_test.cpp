@@ -115,7 +115,8 @@ TEST_F(NameResolverTest, DotDotIsTheParentOfWhereALinkLeads) {
         EXPECT_EQ(matches(name, false), expected) << name;
         EXPECT_EQ(matches(name, true), expected) << name;
     }
-    const std::filesystem::path fallback = resolveName(services, "LINK\\..\\NEW.HLP", false).fallbackPath;
+    const std::filesystem::path fallback =
+        resolveName(services, "LINK\\..\\NEW.HLP", false).fallbackPath;
     EXPECT_EQ(fallback.filename(), "NEW.HLP");
     EXPECT_TRUE(std::filesystem::equivalent(fallback.parent_path(), folder / "far"));
 }
@@ -163,6 +164,7 @@ TEST(NameResolverBound, TheWholeNameGetsSixtyFourDirectoryReads) {
         int reads;
         bool found;
     };
+    // clang-format off
     const std::vector<Case> cases{
         {5, 0, 63, true},   // 1 + 2 + ... + 32 folders, each read once
         {6, 0, 64, false},  // 127 folders
@@ -170,6 +172,7 @@ TEST(NameResolverBound, TheWholeNameGetsSixtyFourDirectoryReads) {
         {0, 63, 64, true},  // a plain name 63 folders deep
         {0, 64, 64, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         FakeFileServices fake;
         addBothCases(fake, "", c.doubled);

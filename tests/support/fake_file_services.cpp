@@ -168,33 +168,37 @@ std::optional<std::string> FakeFileServices::currentDirectory() {
     return current_;
 }
 
-std::optional<std::vector<std::string>> FakeFileServices::listDirectory(const std::string& path) {
-    if (injected({.call = Call::listDirectory, .path = path}) != FileFailure::none) {
-        return std::nullopt;
+ListResult FakeFileServices::listDirectory(const std::string& path) {
+    if (const auto failure = injected({.call = Call::listDirectory, .path = path});
+        failure != FileFailure::none) {
+        return {.failure = failure};
     }
     const auto at = entryPath(path);
-    if (!at) return std::nullopt;
+    if (!at) return {.failure = FileFailure::pathNotFound};
     const auto directory = entries_.find(*at);
-    if (directory == entries_.end() || directory->second.kind != EntryKind::directory) {
-        return std::nullopt;
+    if (directory == entries_.end()) return {.failure = FileFailure::fileNotFound};
+    if (directory->second.kind != EntryKind::directory) {
+        return {.failure = FileFailure::pathNotFound};
     }
-    std::vector<std::string> names;
+    ListResult result;
     for (const auto& [entry, _] : entries_) {
         if (entry != "/" && parentOf(entry) == *at) {
-            names.push_back(entry.substr(*at == "/" ? 1 : at->size() + 1));
+            result.names.push_back(entry.substr(*at == "/" ? 1 : at->size() + 1));
         }
     }
-    return names;
+    return result;
 }
 
-EntryKind FakeFileServices::kindOf(const std::string& path) {
-    if (injected({.call = Call::kindOf, .path = path}) != FileFailure::none) {
-        return EntryKind::missing;
+KindResult FakeFileServices::kindOf(const std::string& path) {
+    if (const auto failure = injected({.call = Call::kindOf, .path = path});
+        failure != FileFailure::none) {
+        return {.failure = failure};
     }
     const auto at = entryPath(path);
-    if (!at) return EntryKind::missing;
+    if (!at) return {};
     const auto entry = entries_.find(*at);
-    return entry == entries_.end() ? EntryKind::missing : entry->second.kind;
+    if (entry == entries_.end()) return {};
+    return {.kind = entry->second.kind};
 }
 
 }  // namespace tomepeek::testing

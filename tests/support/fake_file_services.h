@@ -50,8 +50,8 @@ class FakeFileServices : public FileServices {
     void addOther(const std::string& path);
     void setCurrentDirectory(std::optional<std::string> path) { current_ = std::move(path); }
 
-    // For currentDirectory and listDirectory a failure means no answer; for
-    // kindOf it means "missing".
+    // For currentDirectory a failure means no answer; the other calls
+    // return it.
     FailureRule& fail(Call call, FileFailure failure);
 
     bool exists(const std::string& path) const { return entries_.contains(path); }
@@ -68,8 +68,8 @@ class FakeFileServices : public FileServices {
     ReadResult readAt(FileHandle handle, std::uint64_t position,
                       std::span<std::uint8_t> buffer) override;
     std::optional<std::string> currentDirectory() override;
-    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
-    EntryKind kindOf(const std::string& path) override;
+    ListResult listDirectory(const std::string& path) override;
+    KindResult kindOf(const std::string& path) override;
 
   private:
     struct Entry {
