@@ -11,6 +11,14 @@ from test_hostile import run_on_pty
 NO_FILE = "ERROR: No file by that name found."
 
 
+def sanitized():
+    """A sanitizer's run time needs file handles of its own (it probes memory
+    through a pipe) and fails for want of them before the program does."""
+    with open(BINARY, "rb") as f:
+        binary = f.read()
+    return b"__asan_init" in binary or b"__ubsan_handle" in binary
+
+
 def tagged(tag):
     """A one-record help file that says where it lies."""
     return records(tag)
@@ -56,9 +64,24 @@ class Names(TerminalTest):
         self.make("SUB/INNER.HLP", tagged("IN CAPITALS"))
         self.assertEqual(self.outcome("sub/inner.hlp"), (0, "IN CAPITALS"))
 
+    def test_a_search_that_needs_too_many_folders_says_so(self):
+        # "D" and "d" at each of seven levels, the file at the end of the
+        # last way: 255 folders to read, more than the 64 a name gets.
+        ways = [""]
+        for _ in range(7):
+            ways = [f"{way}/{case}" for way in ways for case in ("D", "d")]
+        for way in ways:
+            self.make(way.lstrip("/"))
+        self.make("d/d/d/d/d/d/d/x.hlp", tagged("DEEP"))
+        self.assertEqual(self.outcome("d/d/d/d/d/d/d/x.hlp"), (1, "Too many files"))
+        # Two levels down, 63 folders are left: the search gets there.
+        self.assertEqual(self.outcome("d/d/d/d/d/x.hlp", os.path.join(self.workdir, "d/d")),
+                         (0, "DEEP"))
+
+    @unittest.skipIf(sanitized(), "the sanitizers run out of handles first")
     def test_running_out_of_file_handles_is_no_missing_file(self):
-        """Each handle fewer than the viewer needs ends in a report, never in
-        the word that the file is not there."""
+        """However few handles the viewer may open, it never says the file
+        is not there; one fewer than it needs ends in a report."""
         self.make("help.hlp", numbered(30))
         env = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                "TERM": "xterm-256color"}
