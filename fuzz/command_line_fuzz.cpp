@@ -88,10 +88,10 @@ class GuardedFileServices : public tomepeek::FileServices {
         return fake_.readAt(handle, position, buffer);
     }
     std::optional<std::string> currentDirectory() override { return fake_.currentDirectory(); }
-    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+    tomepeek::ListResult listDirectory(const std::string& path) override {
         return fake_.listDirectory(path);
     }
-    EntryKind kindOf(const std::string& path) override { return fake_.kindOf(path); }
+    tomepeek::KindResult kindOf(const std::string& path) override { return fake_.kindOf(path); }
 
     const std::optional<std::string>& created() const { return created_; }
 
@@ -120,11 +120,12 @@ KeyText keyFor(std::uint8_t code) {
 }
 
 void injectFailure(FakeFileServices& fake, std::uint8_t which, std::uint8_t how) {
-    constexpr Call CALLS[] = {Call::open, Call::create, Call::close, Call::readAt};
-    if (which % 8 >= 4) return;                                    // half the runs see no failure
+    constexpr Call CALLS[] = {Call::open,   Call::create,        Call::close,
+                              Call::readAt, Call::listDirectory, Call::kindOf};
+    if (which % 12 >= 6) return;                                   // half the runs see no failure
     constexpr int REASONS = static_cast<int>(FileFailure::other);  // all but none
     const auto failure = static_cast<FileFailure>(how % REASONS + 1);
-    auto& rule = fake.fail(CALLS[which % 8], failure);
+    auto& rule = fake.fail(CALLS[which % 12], failure);
     if (how / REASONS % 2 == 0) rule.times(1);
 }
 

@@ -6,21 +6,10 @@
 namespace tomepeek {
 
 void fileExists(FileServices& services, const std::string& name, Real& present) {
-    present = 0;
-    ResolvedName resolved;
-    try {
-        resolved = resolveName(services, name, true);
-    } catch (const RunTimeError&) {
-        // A name the resolver refuses is simply not there.
-        return;
-    }
-    if (resolved.driveMissing || resolved.directoryMissing) return;
-    for (const std::string& path : resolved.matches) {
-        if (services.kindOf(path) == EntryKind::regularFile) {
-            present = 1;
-            return;
-        }
-    }
+    const ResolvedName resolved = resolveName(services, name, true);
+    present = resolved.file.empty() ? 0 : 1;
+    // Something on the way could not be looked at: the file may be there.
+    if (present == 0 && resolved.refused) throw RunTimeError(error::pathFileAccessError);
 }
 
 }  // namespace tomepeek

@@ -23,6 +23,8 @@ enum class FileFailure {
     writeProtected,
     unknownUnit,
     hardwareFailure,  // any other device failure
+    outOfHandles,     // the process or the system has no file handle left
+    outOfMemory,
     other,
 };
 
@@ -39,6 +41,23 @@ struct OpenResult {
 
 struct ReadResult {
     std::size_t count = 0;
+    FileFailure failure = FileFailure::none;
+};
+
+// A directory's entry names, without "." and "..". The failure is
+// fileNotFound or pathNotFound when there is no such directory,
+// accessRefused when it may not be listed, anything else when the listing
+// itself failed.
+struct ListResult {
+    std::vector<std::string> names{};
+    FileFailure failure = FileFailure::none;
+};
+
+// What an entry is, links followed. A name that leads nowhere (nothing
+// there, a file taken for a directory, a link loop, a name too long) is
+// missing with no failure; the failure tells why the host could not say.
+struct KindResult {
+    EntryKind kind = EntryKind::missing;
     FileFailure failure = FileFailure::none;
 };
 
@@ -62,11 +81,8 @@ class FileServices {
 
     // What name resolution needs.
     virtual std::optional<std::string> currentDirectory() = 0;
-    // Entry names of a directory (without "." and ".."), or nothing when it
-    // cannot be listed.
-    virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
-    // The kind of the entry, links followed.
-    virtual EntryKind kindOf(const std::string& path) = 0;
+    virtual ListResult listDirectory(const std::string& path) = 0;
+    virtual KindResult kindOf(const std::string& path) = 0;
 };
 
 }  // namespace tomepeek

@@ -122,12 +122,10 @@ FileHandle openForRecords(FileServices& services, const std::string& path) {
     }
 }
 
-// An ordinary file among the matches, so that the open agrees with the
-// presence test; otherwise whatever is there, to fail as it will.
-std::string hostPathOf(FileServices& services, const ResolvedName& resolved) {
-    for (const std::string& match : resolved.matches) {
-        if (services.kindOf(match) == EntryKind::regularFile) return match;
-    }
+// The file the presence test found; otherwise whatever is there, to fail
+// as it will, or the name to create.
+std::string hostPathOf(const ResolvedName& resolved) {
+    if (!resolved.file.empty()) return resolved.file;
     return resolved.matches.empty() ? resolved.fallbackPath : resolved.matches.front();
 }
 
@@ -163,7 +161,7 @@ void openHelpFile(HelpFiles& files, const std::string& name, std::int16_t fileNu
     if (device) throw RunTimeError(error::deviceUnavailable);
     if (resolved.directoryMissing) throw RunTimeError(error::pathNotFound);
 
-    const FileHandle handle = openForRecords(files.services, hostPathOf(files.services, resolved));
+    const FileHandle handle = openForRecords(files.services, hostPathOf(resolved));
     files.openFiles.push_back({fileNumber, handle, recordLength, false});
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
+
+#include "console/run_time_error.h"
 
 namespace tomepeek {
 
@@ -62,14 +65,14 @@ std::vector<std::string> splitName(std::string_view name) {
     return parts;
 }
 
-std::string joinPath(const std::vector<std::string>& directories) {
-    std::string path;
-    for (const std::string& directory : directories) path += "/" + directory;
-    return path.empty() ? "/" : path;
-}
-
 std::string childPath(const std::string& directory, const std::string& entry) {
     return directory == "/" ? "/" + entry : directory + "/" + entry;
+}
+
+// ".." stays in the host path for the kernel to take: after a symbolic link
+// it leads to the parent of the link's target, which no lexical step knows.
+std::string parentStep(const std::string& directory) {
+    return directory == "/" ? directory : directory + "/..";
 }
 
 // Names in the order they are preferred: the one spelt exactly as asked
@@ -95,40 +98,167 @@ std::vector<std::string> matchingNames(const std::vector<std::string>& entries,
     return names;
 }
 
-// The host name of a directory in the middle of the path, or nothing.
-std::optional<std::string> findDirectory(FileServices& services, const std::string& parent,
-                                         const std::string& asked) {
-    const auto entries = services.listDirectory(parent);
-    if (!entries) {
-        // Searchable but not listable: only the name as typed can be tried.
-        if (services.kindOf(childPath(parent, asked)) == EntryKind::directory) return asked;
-        return std::nullopt;
-    }
-    for (const std::string& name : matchingNames(*entries, asked, false)) {
-        if (services.kindOf(childPath(parent, name)) == EntryKind::directory) return name;
-    }
-    return std::nullopt;
-}
-
 bool namesDirectoryItself(const std::string& component) {
     return component.empty() || component == "." || component == "..";
 }
 
-void applyDotComponent(std::vector<std::string>& directories, const std::string& component) {
-    if (component == ".." && !directories.empty()) directories.pop_back();
+bool holdsWildcard(const std::string& component) {
+    return component.find_first_of("*?") != std::string::npos;
 }
 
-std::optional<std::vector<std::string>> startingDirectories(FileServices& services,
-                                                            std::string_view rest) {
-    if (!rest.empty() && isSeparator(rest.front())) return std::vector<std::string>{};
-    const auto current = services.currentDirectory();
+std::optional<std::string> startingDirectory(FileServices& services, std::string_view name) {
+    if (!name.empty() && isSeparator(name.front())) return "/";
+    auto current = services.currentDirectory();
     if (!current || current->empty() || current->front() != '/') return std::nullopt;
-    std::vector<std::string> directories;
-    for (std::string& part : splitName(std::string_view(*current).substr(1))) {
-        if (!part.empty()) directories.push_back(std::move(part));
-    }
-    return directories;
+    while (current->size() > 1 && current->back() == '/') current->pop_back();
+    return current;
 }
+
+// A search that failed says nothing about the name, so it may not end in
+// "not there".
+[[noreturn]] void raiseSearchFailure(FileFailure failure) {
+    switch (failure) {
+        case FileFailure::outOfHandles:
+            throw RunTimeError(error::tooManyFiles);
+        case FileFailure::outOfMemory:
+            throw RunTimeError(error::outOfStringSpace);
+        case FileFailure::driveNotReady:
+            throw RunTimeError(error::diskNotReady);
+        case FileFailure::unknownMedium:
+            throw RunTimeError(error::diskMediaError);
+        case FileFailure::unknownUnit:
+            throw RunTimeError(error::deviceUnavailable);
+        case FileFailure::hardwareFailure:
+            throw RunTimeError(error::deviceIoError);
+        default:
+            throw RunTimeError(error::pathFileAccessError);
+    }
+}
+
+bool namesNothing(FileFailure failure) {
+    return failure == FileFailure::fileNotFound || failure == FileFailure::pathNotFound;
+}
+
+// Depth first through every way of spelling the directories, in the order
+// of preference, until one ends in a regular file. Each directory read comes
+// out of one budget for the whole name, so case-blind matching cannot be
+// made to read a tree's every folder.
+class NameSearch {
+  public:
+    NameSearch(FileServices& services, std::vector<std::string> directories, std::string last,
+               bool wildcards)
+        : services_(services),
+          directories_(std::move(directories)),
+          last_(std::move(last)),
+          wildcards_(wildcards) {}
+
+    ResolvedName run(const std::string& start) {
+        descend(start, 0);
+        result_.directoryMissing = !reachedLast_;
+        return std::move(result_);
+    }
+
+  private:
+    // True when the search is over. Only components that need a read
+    // recurse, so the depth stays within the budget however many dots a
+    // name holds.
+    bool descend(std::string directory, std::size_t index) {
+        for (; index < directories_.size() && namesDirectoryItself(directories_[index]); ++index) {
+            if (directories_[index] == "..") directory = parentStep(directory);
+        }
+        if (index == directories_.size()) return settle(directory);
+        for (const std::string& name : candidates(directory, directories_[index])) {
+            const std::string path = childPath(directory, name);
+            // A file of the same name is passed over.
+            if (kindOf(path) == EntryKind::directory && descend(path, index + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> candidates(const std::string& directory, const std::string& asked) {
+        const auto entries = read(directory);
+        // Searchable but not listable: only the name as typed can be tried.
+        if (!entries) return {asked};
+        return matchingNames(*entries, asked, false);
+    }
+
+    // The last component in the directory the way has led to.
+    bool settle(const std::string& directory) {
+        if (namesDirectoryItself(last_)) {
+            // No way can end in a file, so the first is as good as any.
+            const std::string itself = last_ == ".." ? parentStep(directory) : directory;
+            keep({}, {itself}, itself);
+            return true;
+        }
+        const std::string fallback = childPath(directory, last_);
+        std::string file;
+        std::vector<std::string> present;
+        for (const std::string& path : lastMatches(directory, fallback)) {
+            const EntryKind kind = kindOf(path);
+            if (kind == EntryKind::missing) continue;
+            if (kind == EntryKind::regularFile && file.empty()) file = path;
+            present.push_back(path);
+        }
+        const bool endsInFile = !file.empty();
+        keep(std::move(file), std::move(present), fallback);
+        return endsInFile;
+    }
+
+    std::vector<std::string> lastMatches(const std::string& directory,
+                                         const std::string& fallback) {
+        const auto entries = read(directory);
+        if (!entries) {
+            if (wildcards_ && holdsWildcard(last_)) return {};
+            return {fallback};
+        }
+        std::vector<std::string> paths;
+        for (const std::string& name : matchingNames(*entries, last_, wildcards_)) {
+            paths.push_back(childPath(directory, name));
+        }
+        return paths;
+    }
+
+    // The way that ends in a file, or else the first way that reached the
+    // last component: what the open falls back on.
+    void keep(std::string file, std::vector<std::string> matches, std::string fallback) {
+        if (reachedLast_ && file.empty()) return;
+        reachedLast_ = true;
+        result_.file = std::move(file);
+        result_.matches = std::move(matches);
+        result_.fallbackPath = std::move(fallback);
+    }
+
+    // The entry names, or nothing when the directory may not be listed.
+    std::optional<std::vector<std::string>> read(const std::string& directory) {
+        if (reads_ == NAME_SEARCH_READS) throw RunTimeError(error::tooManyFiles);
+        ++reads_;
+        ListResult listing = services_.listDirectory(directory);
+        if (listing.failure == FileFailure::none) return std::move(listing.names);
+        if (listing.failure == FileFailure::accessRefused) return std::nullopt;
+        if (namesNothing(listing.failure)) return std::vector<std::string>{};
+        raiseSearchFailure(listing.failure);
+    }
+
+    // An entry that may not be looked at is passed over, but the search
+    // then knows less than "not there".
+    EntryKind kindOf(const std::string& path) {
+        const KindResult result = services_.kindOf(path);
+        if (result.failure == FileFailure::none) return result.kind;
+        if (result.failure != FileFailure::accessRefused) raiseSearchFailure(result.failure);
+        result_.refused = true;
+        return EntryKind::missing;
+    }
+
+    FileServices& services_;
+    const std::vector<std::string> directories_;
+    const std::string last_;
+    const bool wildcards_;
+    int reads_ = 0;
+    bool reachedLast_ = false;
+    ResolvedName result_;
+};
 
 }  // namespace
 
@@ -139,44 +269,15 @@ ResolvedName resolveName(FileServices& services, const std::string& name, bool a
         resolved.driveMissing = true;
         return resolved;
     }
-    auto directories = startingDirectories(services, name);
-    if (!directories) {
+    const auto start = startingDirectory(services, name);
+    if (!start) {
         resolved.driveMissing = true;
         return resolved;
     }
-
     std::vector<std::string> components = splitName(name);
-    const std::string last = components.back();
+    std::string last = std::move(components.back());
     components.pop_back();
-    for (const std::string& component : components) {
-        if (namesDirectoryItself(component)) {
-            applyDotComponent(*directories, component);
-            continue;
-        }
-        const auto found = findDirectory(services, joinPath(*directories), component);
-        if (!found) {
-            resolved.directoryMissing = true;
-            return resolved;
-        }
-        directories->push_back(*found);
-    }
-
-    if (namesDirectoryItself(last)) {
-        applyDotComponent(*directories, last);
-        resolved.fallbackPath = joinPath(*directories);
-        resolved.matches.push_back(resolved.fallbackPath);
-        return resolved;
-    }
-    const std::string directory = joinPath(*directories);
-    resolved.fallbackPath = childPath(directory, last);
-    if (const auto entries = services.listDirectory(directory)) {
-        for (const std::string& entry : matchingNames(*entries, last, allowWildcards)) {
-            resolved.matches.push_back(childPath(directory, entry));
-        }
-    } else if (!allowWildcards && services.kindOf(resolved.fallbackPath) != EntryKind::missing) {
-        resolved.matches.push_back(resolved.fallbackPath);
-    }
-    return resolved;
+    return NameSearch(services, std::move(components), std::move(last), allowWildcards).run(*start);
 }
 
 }  // namespace tomepeek

@@ -14,17 +14,18 @@ namespace tomepeek {
 
 namespace {
 
-enum class Operation { access, create };
+enum class Operation { access, create, search };
 
 struct ErrnoRow {
     int number;
     FileFailure onAccess;  // open, read, close
     FileFailure onCreate;
+    FileFailure onSearch;  // listing a directory, looking at an entry
 };
 
-// How the host's reasons become the failures the record-access rules act on.
-// Every errno not listed is FileFailure::other, which those rules answer
-// with "Path/File access error".
+// How the host's reasons become the failures the record-access rules and
+// the name search act on. Every errno not listed is FileFailure::other,
+// which those rules answer with "Path/File access error".
 //
 // - ENOENT: a missing file, unless its directory is missing too; the caller
 //   tells the two apart by looking at the parent.
@@ -35,29 +36,45 @@ struct ErrnoRow {
 //   violations (a lease or lock).
 // - ENOSPC, EDQUOT, EMFILE, ENFILE: a create that found no room for the
 //   new entry; an open does not meet the first two, and running out of
-//   handles there is no reason the rules single out.
+//   handles there is no reason the rules single out. A search out of
+//   handles or memory must not pass for a name that is not there, so it
+//   keeps the reason.
 // - EIO, ENXIO, ENODEV, ENOMEDIUM, EMEDIUMTYPE: device trouble, raised at
 //   once by the rules as the matching hardware failure.
 // - ENAMETOOLONG, ELOOP, EISDIR, EEXIST fall to other: the name cannot work,
-//   and a create never takes over an entry that is already there.
+//   and a create never takes over an entry that is already there. To a
+//   search the first two are a name that leads nowhere.
 constexpr std::array ERRNO_TABLE{
-    ErrnoRow{ENOENT, FileFailure::fileNotFound, FileFailure::fileNotFound},
-    ErrnoRow{ENOTDIR, FileFailure::pathNotFound, FileFailure::pathNotFound},
-    ErrnoRow{EACCES, FileFailure::accessRefused, FileFailure::accessRefused},
-    ErrnoRow{EPERM, FileFailure::accessRefused, FileFailure::accessRefused},
-    ErrnoRow{EROFS, FileFailure::accessRefused, FileFailure::writeProtected},
-    ErrnoRow{ETXTBSY, FileFailure::sharingViolation, FileFailure::sharingViolation},
-    ErrnoRow{EAGAIN, FileFailure::sharingViolation, FileFailure::sharingViolation},
-    ErrnoRow{EWOULDBLOCK, FileFailure::sharingViolation, FileFailure::sharingViolation},
-    ErrnoRow{ENOSPC, FileFailure::other, FileFailure::noDirectoryEntry},
-    ErrnoRow{EDQUOT, FileFailure::other, FileFailure::noDirectoryEntry},
-    ErrnoRow{EMFILE, FileFailure::other, FileFailure::noDirectoryEntry},
-    ErrnoRow{ENFILE, FileFailure::other, FileFailure::noDirectoryEntry},
-    ErrnoRow{EIO, FileFailure::hardwareFailure, FileFailure::hardwareFailure},
-    ErrnoRow{ENXIO, FileFailure::unknownUnit, FileFailure::unknownUnit},
-    ErrnoRow{ENODEV, FileFailure::unknownUnit, FileFailure::unknownUnit},
-    ErrnoRow{ENOMEDIUM, FileFailure::driveNotReady, FileFailure::driveNotReady},
-    ErrnoRow{EMEDIUMTYPE, FileFailure::unknownMedium, FileFailure::unknownMedium},
+    ErrnoRow{ENOENT, FileFailure::fileNotFound, FileFailure::fileNotFound,
+             FileFailure::fileNotFound},
+    ErrnoRow{ENOTDIR, FileFailure::pathNotFound, FileFailure::pathNotFound,
+             FileFailure::pathNotFound},
+    ErrnoRow{EACCES, FileFailure::accessRefused, FileFailure::accessRefused,
+             FileFailure::accessRefused},
+    ErrnoRow{EPERM, FileFailure::accessRefused, FileFailure::accessRefused,
+             FileFailure::accessRefused},
+    ErrnoRow{EROFS, FileFailure::accessRefused, FileFailure::writeProtected, FileFailure::other},
+    ErrnoRow{ETXTBSY, FileFailure::sharingViolation, FileFailure::sharingViolation,
+             FileFailure::other},
+    ErrnoRow{EAGAIN, FileFailure::sharingViolation, FileFailure::sharingViolation,
+             FileFailure::other},
+    ErrnoRow{EWOULDBLOCK, FileFailure::sharingViolation, FileFailure::sharingViolation,
+             FileFailure::other},
+    ErrnoRow{ENOSPC, FileFailure::other, FileFailure::noDirectoryEntry, FileFailure::other},
+    ErrnoRow{EDQUOT, FileFailure::other, FileFailure::noDirectoryEntry, FileFailure::other},
+    ErrnoRow{EMFILE, FileFailure::other, FileFailure::noDirectoryEntry, FileFailure::outOfHandles},
+    ErrnoRow{ENFILE, FileFailure::other, FileFailure::noDirectoryEntry, FileFailure::outOfHandles},
+    ErrnoRow{ENOMEM, FileFailure::other, FileFailure::other, FileFailure::outOfMemory},
+    ErrnoRow{EIO, FileFailure::hardwareFailure, FileFailure::hardwareFailure,
+             FileFailure::hardwareFailure},
+    ErrnoRow{ENXIO, FileFailure::unknownUnit, FileFailure::unknownUnit, FileFailure::unknownUnit},
+    ErrnoRow{ENODEV, FileFailure::unknownUnit, FileFailure::unknownUnit, FileFailure::unknownUnit},
+    ErrnoRow{ENOMEDIUM, FileFailure::driveNotReady, FileFailure::driveNotReady,
+             FileFailure::driveNotReady},
+    ErrnoRow{EMEDIUMTYPE, FileFailure::unknownMedium, FileFailure::unknownMedium,
+             FileFailure::unknownMedium},
+    ErrnoRow{ENAMETOOLONG, FileFailure::other, FileFailure::other, FileFailure::fileNotFound},
+    ErrnoRow{ELOOP, FileFailure::other, FileFailure::other, FileFailure::fileNotFound},
 };
 
 std::string parentOf(const std::string& path) {
@@ -82,8 +99,10 @@ EntryKind kindAt(const std::string& path) {
 FileFailure failureOf(int number, Operation operation, const std::string& path) {
     for (const ErrnoRow& row : ERRNO_TABLE) {
         if (row.number != number) continue;
-        const FileFailure failure = operation == Operation::access ? row.onAccess : row.onCreate;
-        if (failure == FileFailure::fileNotFound &&
+        const FileFailure failure = operation == Operation::access   ? row.onAccess
+                                    : operation == Operation::create ? row.onCreate
+                                                                     : row.onSearch;
+        if (failure == FileFailure::fileNotFound && operation != Operation::search &&
             kindAt(parentOf(path)) != EntryKind::directory) {
             return FileFailure::pathNotFound;
         }
@@ -169,23 +188,27 @@ std::optional<std::string> PosixFileServices::currentDirectory() {
     return buffer;
 }
 
-std::optional<std::vector<std::string>> PosixFileServices::listDirectory(const std::string& path) {
+ListResult PosixFileServices::listDirectory(const std::string& path) {
     const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(path.c_str()));
-    if (!directory) return std::nullopt;
-    std::vector<std::string> names;
+    if (!directory) return {.failure = failureOf(errno, Operation::search, path)};
+    ListResult result;
     while (true) {
         errno = 0;
         const dirent* entry = ::readdir(directory.get());
         if (entry == nullptr) break;
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        if (name != "." && name != "..") result.names.push_back(name);
     }
-    if (errno != 0) return std::nullopt;
-    return names;
+    if (errno != 0) return {.failure = failureOf(errno, Operation::search, path)};
+    return result;
 }
 
-EntryKind PosixFileServices::kindOf(const std::string& path) {
-    return kindAt(path);
+KindResult PosixFileServices::kindOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) return {.kind = kindOfMode(status.st_mode)};
+    const FileFailure failure = failureOf(errno, Operation::search, path);
+    if (failure == FileFailure::fileNotFound || failure == FileFailure::pathNotFound) return {};
+    return {.failure = failure};
 }
 
 }  // namespace tomepeek

@@ -25,8 +25,8 @@ class PosixFileServices final : public FileServices {
                       std::span<std::uint8_t> buffer) override;
 
     std::optional<std::string> currentDirectory() override;
-    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
-    EntryKind kindOf(const std::string& path) override;
+    ListResult listDirectory(const std::string& path) override;
+    KindResult kindOf(const std::string& path) override;
 };
 
 }  // namespace tomepeek

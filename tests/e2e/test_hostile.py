@@ -1,6 +1,7 @@
 """Hostile files and odd command lines: nothing reaches the terminal but the
 renderer's own output, and every odd input ends quickly in the right report."""
 import os
+import resource
 import select
 import signal
 import subprocess
@@ -39,9 +40,11 @@ def window_size(fd, rows=25, columns=80):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
 
-def run_on_pty(args, keys, cwd, env, timeout=15):
+def run_on_pty(args, keys, cwd, env, timeout=15, open_files=None):
     """Runs the binary with a new pty as its controlling terminal; gives its
-    exit status, all it wrote, and the pty's modes before and after."""
+    exit status, all it wrote, and the pty's modes before and after. With
+    open_files, the binary starts with only its standard handles open and
+    may open no more than that many files in all."""
     master, slave = os.openpty()
     window_size(slave)
     before = termios.tcgetattr(slave)
@@ -54,6 +57,9 @@ def run_on_pty(args, keys, cwd, env, timeout=15):
             for fd in (0, 1, 2):
                 os.dup2(slave, fd)
             os.chdir(cwd)
+            if open_files is not None:
+                os.closerange(3, os.sysconf("SC_OPEN_MAX"))
+                resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
             os.execve(BINARY, [BINARY, *args], env)
         finally:
             os._exit(127)

@@ -294,6 +294,13 @@ TEST_F(HelpFileTest, MissingDirectoryIsPathNotFoundWithoutAnOpen) {
     EXPECT_EQ(fake.count(Call::open) + fake.count(Call::create), 0);
 }
 
+TEST_F(HelpFileTest, AFailedSearchOpensAndCreatesNothing) {
+    fake.addFile("/work/help.hlp", bytes(80, 'q'));
+    fake.fail(Call::listDirectory, FileFailure::outOfHandles).onPath("/work");
+    EXPECT_EQ(errorOf([&] { open(); }), error::tooManyFiles);
+    EXPECT_EQ(fake.count(Call::open) + fake.count(Call::create), 0);
+}
+
 TEST_F(HelpFileTest, OrdinaryFileIsPreferredAmongMatchingEntries) {
     fake.addDirectory("/work/help.HLP");  // sorts before help.hlp
     fake.addFile("/work/help.hlp", bytes(80, 'q'));

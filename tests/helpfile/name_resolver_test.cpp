@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "console/run_time_error.h"
 #include "helpfile/posix_file_services.h"
 #include "support/fake_file_services.h"
 #include "support/temporary_directory.h"
@@ -32,7 +33,8 @@ class NameResolverTest : public ::testing::Test {
         std::vector<std::string> relative;
         relative.reserve(resolved.matches.size());
         for (const std::string& match : resolved.matches) {
-            relative.push_back(std::filesystem::path(match).lexically_relative(folder.path()));
+            relative.push_back(
+                std::filesystem::weakly_canonical(match).lexically_relative(folder.path()));
         }
         return relative;
     }
@@ -97,6 +99,29 @@ TEST_F(NameResolverTest, AbsoluteNamesIgnoreTheCurrentDirectory) {
     EXPECT_EQ(resolveName(services, name, false).matches, Names{folder / "Docs/Page.hlp"});
 }
 
+// As the kernel has it: ".." leaves the directory a link leads to, not the
+// one the link stands in.
+TEST_F(NameResolverTest, DotDotIsTheParentOfWhereALinkLeads) {
+    folder.write("far/deep/x", "");
+    folder.write("far/other.hlp", "far");
+    folder.write("other.hlp", "beside the link");
+    std::filesystem::create_directory_symlink(folder / "far/deep", folder / "link");
+    const std::vector<std::pair<std::string, Names>> cases{
+        {"LINK\\..\\OTHER.HLP", {"far/other.hlp"}},
+        {"LINK/../../OTHER.HLP", {"other.hlp"}},
+        {"LINK\\..", {"far"}},
+        {"LINK\\..\\DEEP\\..\\OTHER.HLP", {"far/other.hlp"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(matches(name, false), expected) << name;
+        EXPECT_EQ(matches(name, true), expected) << name;
+    }
+    const std::filesystem::path fallback =
+        resolveName(services, "LINK\\..\\NEW.HLP", false).fallbackPath;
+    EXPECT_EQ(fallback.filename(), "NEW.HLP");
+    EXPECT_TRUE(std::filesystem::equivalent(fallback.parent_path(), folder / "far"));
+}
+
 TEST(NameResolverHost, RelativeNameWithoutCurrentDirectoryIsAMissingDrive) {
     FakeFileServices fake;
     fake.addFile("/help.hlp");
@@ -112,6 +137,70 @@ TEST(NameResolverHost, UnlistableDirectoryStillFindsTheNameAsTyped) {
     EXPECT_EQ(resolveName(fake, "/LOCKED/inner/HELP.HLP", false).matches,
               Names{"/locked/inner/help.hlp"});
     EXPECT_TRUE(resolveName(fake, "/locked/INNER/HELP.HLP", false).directoryMissing);
+}
+
+// Folders "D" and "d" side by side at every level below at.
+void addBothCases(FakeFileServices& fake, const std::string& at, int levels) {
+    if (levels == 0) return;
+    for (const std::string name : {"D", "d"}) {
+        fake.addDirectory(at + "/" + name);
+        addBothCases(fake, at + "/" + name, levels - 1);
+    }
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// The file lies at the end of the last way through the doubled levels, so
+// the search reads every folder of them first. Whatever the tree, the whole
+// name gets 64 directory reads; a search that needs more ends in
+// "Too many files" rather than in an answer it does not know.
+TEST(NameResolverBound, TheWholeNameGetsSixtyFourDirectoryReads) {
+    struct Case {
+        int doubled;
+        int plain;
+        int reads;
+        bool found;
+    };
+    // clang-format off
+    const std::vector<Case> cases{
+        {5, 0, 63, true},   // 1 + 2 + ... + 32 folders, each read once
+        {6, 0, 64, false},  // 127 folders
+        {5, 1, 64, true},
+        {0, 63, 64, true},  // a plain name 63 folders deep
+        {0, 64, 64, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        FakeFileServices fake;
+        addBothCases(fake, "", c.doubled);
+        const std::string file = repeated("/d", c.doubled) + repeated("/p", c.plain) + "/x.hlp";
+        fake.addFile(file);
+        const std::string name = repeated("D\\", c.doubled) + repeated("P\\", c.plain) + "X.HLP";
+        SCOPED_TRACE(name);
+        if (c.found) {
+            EXPECT_EQ(resolveName(fake, name, false).matches, Names{file});
+        } else {
+            try {
+                resolveName(fake, name, false);
+                ADD_FAILURE() << "no error";
+            } catch (const RunTimeError& failure) {
+                EXPECT_EQ(failure.number(), error::tooManyFiles);
+            }
+        }
+        EXPECT_EQ(fake.count(FakeFileServices::Call::listDirectory), c.reads);
+    }
+}
+
+TEST(NameResolverBound, DotsNeedNoReads) {
+    FakeFileServices fake;
+    fake.addFile("/x.hlp");
+    const std::string name = repeated(".\\", 100'000) + repeated("..\\", 100'000) + "X.HLP";
+    EXPECT_EQ(resolveName(fake, name, false).matches, Names{"/x.hlp"});
+    EXPECT_EQ(fake.count(FakeFileServices::Call::listDirectory), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ TEST_F(PosixFileServicesTest, OpenFailuresTellMissingFilesFromMissingPaths) {
 TEST_F(PosixFileServicesTest, CreateMakesOnlyNewEmptyFiles) {
     const std::string fresh = folder / "NEW.HLP";
     EXPECT_EQ(services.create(fresh), FileFailure::none);
-    EXPECT_EQ(services.kindOf(fresh), EntryKind::regularFile);
+    EXPECT_EQ(services.kindOf(fresh).kind, EntryKind::regularFile);
     EXPECT_EQ(std::filesystem::file_size(fresh), 0u);
 
     const std::string existing = folder.write("old.hlp", "keep");
@@ -104,15 +105,54 @@ TEST_F(PosixFileServicesTest, CreateMakesOnlyNewEmptyFiles) {
 TEST_F(PosixFileServicesTest, DirectoriesListWithoutDotEntries) {
     folder.write("a", "");
     folder.write("sub/b", "");
-    auto names = services.listDirectory(folder.path().string());
-    ASSERT_TRUE(names);
-    std::ranges::sort(*names);
-    EXPECT_EQ(*names, (std::vector<std::string>{"a", "sub"}));
-    EXPECT_FALSE(services.listDirectory(folder / "missing"));
-    EXPECT_EQ(services.kindOf(folder / "sub"), EntryKind::directory);
-    EXPECT_EQ(services.kindOf(folder / "a"), EntryKind::regularFile);
-    EXPECT_EQ(services.kindOf(folder / "missing"), EntryKind::missing);
+    ListResult listing = services.listDirectory(folder.path().string());
+    EXPECT_EQ(listing.failure, FileFailure::none);
+    std::ranges::sort(listing.names);
+    EXPECT_EQ(listing.names, (std::vector<std::string>{"a", "sub"}));
+    EXPECT_EQ(services.kindOf(folder / "sub").kind, EntryKind::directory);
+    EXPECT_EQ(services.kindOf(folder / "a").kind, EntryKind::regularFile);
     EXPECT_EQ(services.currentDirectory(), std::filesystem::current_path().string());
+}
+
+// Only a name that leads nowhere is missing; every other failure comes back
+// as such, so that the search does not take it for an absent file.
+TEST_F(PosixFileServicesTest, NamesThatLeadNowhereAreMissingWithoutAFailure) {
+    folder.write("a", "");
+    std::filesystem::create_symlink("loop", folder / "loop");
+    const std::vector<std::string> nowhere{"missing", "a/b", "loop", std::string(300, 'n')};
+    for (const std::string& relative : nowhere) {
+        const KindResult kind = services.kindOf(folder / relative);
+        EXPECT_EQ(kind.kind, EntryKind::missing) << relative;
+        EXPECT_EQ(kind.failure, FileFailure::none) << relative;
+        const FileFailure listing = services.listDirectory(folder / relative).failure;
+        EXPECT_TRUE(listing == FileFailure::fileNotFound || listing == FileFailure::pathNotFound)
+            << relative;
+    }
+    EXPECT_EQ(services.listDirectory(folder / "a").failure, FileFailure::pathNotFound);
+}
+
+TEST_F(PosixFileServicesTest, ListingWithoutAFreeHandleSaysSo) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // The lowest free handle becomes the limit, so no further one can be had.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = limit;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const ListResult listing = services.listDirectory(folder.path().string());
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(listing.failure, FileFailure::outOfHandles);
+}
+
+TEST_F(PosixFileServicesTest, AFolderThatMayNotBeReadOrSearchedIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    folder.write("shut/x", "");
+    std::filesystem::permissions(folder / "shut", std::filesystem::perms::none);
+    EXPECT_EQ(services.listDirectory(folder / "shut").failure, FileFailure::accessRefused);
+    EXPECT_EQ(services.kindOf(folder / "shut/x").failure, FileFailure::accessRefused);
+    std::filesystem::permissions(folder / "shut", std::filesystem::perms::owner_all);
 }
 
 // Counts the reads that pass through to the host.
@@ -132,10 +172,8 @@ class CountingFileServices final : public FileServices {
         return host.readAt(handle, position, buffer);
     }
     std::optional<std::string> currentDirectory() override { return host.currentDirectory(); }
-    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
-        return host.listDirectory(path);
-    }
-    EntryKind kindOf(const std::string& path) override { return host.kindOf(path); }
+    ListResult listDirectory(const std::string& path) override { return host.listDirectory(path); }
+    KindResult kindOf(const std::string& path) override { return host.kindOf(path); }
 
     PosixFileServices host;
     int reads = 0;

@@ -20,6 +20,26 @@ std::string normalised(std::string path) {
 
 }  // namespace
 
+// The entry a host path names: "." and ".." taken as the kernel takes them
+// (the fake has no links, so ".." is the parent), every directory on the
+// way required. Nothing when a directory on the way is missing.
+std::optional<std::string> FakeFileServices::entryPath(const std::string& path) const {
+    std::string at = "/";
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        const auto here = entries_.find(at);
+        if (here == entries_.end() || here->second.kind != EntryKind::directory) {
+            return std::nullopt;
+        }
+        at = part == ".." ? parentOf(at) : (at == "/" ? "" : at) + "/" + part;
+    }
+    return at;
+}
+
 FakeFileServices::FakeFileServices() {
     entries_["/"] = {EntryKind::directory, {}};
 }
@@ -96,11 +116,13 @@ OpenResult FakeFileServices::open(const std::string& path, AccessMode mode) {
         failure != FileFailure::none) {
         return {.failure = failure};
     }
-    const auto entry = entries_.find(path);
-    if (entry == entries_.end()) return {.failure = missingFailure(path)};
+    const auto at = entryPath(path);
+    if (!at) return {.failure = FileFailure::pathNotFound};
+    const auto entry = entries_.find(*at);
+    if (entry == entries_.end()) return {.failure = missingFailure(*at)};
     if (entry->second.kind != EntryKind::regularFile) return {.failure = FileFailure::other};
     const FileHandle handle = nextHandle_++;
-    handles_[handle] = {path, mode};
+    handles_[handle] = {*at, mode};
     return {.handle = handle};
 }
 
@@ -109,11 +131,13 @@ FileFailure FakeFileServices::create(const std::string& path) {
         failure != FileFailure::none) {
         return failure;
     }
-    if (entries_.contains(path)) return FileFailure::other;
-    if (const auto failure = missingFailure(path); failure == FileFailure::pathNotFound) {
+    const auto at = entryPath(path);
+    if (!at) return FileFailure::pathNotFound;
+    if (entries_.contains(*at)) return FileFailure::other;
+    if (const auto failure = missingFailure(*at); failure == FileFailure::pathNotFound) {
         return failure;
     }
-    entries_[path] = {EntryKind::regularFile, {}};
+    entries_[*at] = {EntryKind::regularFile, {}};
     return FileFailure::none;
 }
 
@@ -155,29 +179,37 @@ std::optional<std::string> FakeFileServices::currentDirectory() {
     return current_;
 }
 
-std::optional<std::vector<std::string>> FakeFileServices::listDirectory(const std::string& path) {
-    if (injected({.call = Call::listDirectory, .path = path}) != FileFailure::none) {
-        return std::nullopt;
+ListResult FakeFileServices::listDirectory(const std::string& path) {
+    if (const auto failure = injected({.call = Call::listDirectory, .path = path});
+        failure != FileFailure::none) {
+        return {.failure = failure};
     }
-    const auto directory = entries_.find(path);
-    if (directory == entries_.end() || directory->second.kind != EntryKind::directory) {
-        return std::nullopt;
+    const auto at = entryPath(path);
+    if (!at) return {.failure = FileFailure::pathNotFound};
+    const auto directory = entries_.find(*at);
+    if (directory == entries_.end()) return {.failure = FileFailure::fileNotFound};
+    if (directory->second.kind != EntryKind::directory) {
+        return {.failure = FileFailure::pathNotFound};
     }
-    std::vector<std::string> names;
-    for (const auto& [entryPath, entry] : entries_) {
-        if (entryPath != "/" && parentOf(entryPath) == path) {
-            names.push_back(entryPath.substr(path == "/" ? 1 : path.size() + 1));
+    ListResult result;
+    for (const auto& [entry, _] : entries_) {
+        if (entry != "/" && parentOf(entry) == *at) {
+            result.names.push_back(entry.substr(*at == "/" ? 1 : at->size() + 1));
         }
     }
-    return names;
+    return result;
 }
 
-EntryKind FakeFileServices::kindOf(const std::string& path) {
-    if (injected({.call = Call::kindOf, .path = path}) != FileFailure::none) {
-        return EntryKind::missing;
+KindResult FakeFileServices::kindOf(const std::string& path) {
+    if (const auto failure = injected({.call = Call::kindOf, .path = path});
+        failure != FileFailure::none) {
+        return {.failure = failure};
     }
-    const auto entry = entries_.find(path);
-    return entry == entries_.end() ? EntryKind::missing : entry->second.kind;
+    const auto at = entryPath(path);
+    if (!at) return {};
+    const auto entry = entries_.find(*at);
+    if (entry == entries_.end()) return {};
+    return {.kind = entry->second.kind};
 }
 
 }  // namespace tomepeek::test_support

@@ -12,7 +12,8 @@
 namespace tomepeek::test_support {
 
 // An in-memory file system behind FileServices. Paths are absolute, "/"
-// separated; adding an entry adds its directories. Any call can be made to
+// separated; adding an entry adds its directories. The services take "."
+// and ".." in paths as the host does; there are no links. Any call can be made to
 // fail, and every call is logged.
 class FakeFileServices : public FileServices {
   public:
@@ -51,8 +52,8 @@ class FakeFileServices : public FileServices {
     void addOther(const std::string& path);
     void setCurrentDirectory(std::optional<std::string> path) { current_ = std::move(path); }
 
-    // For currentDirectory and listDirectory a failure means no answer; for
-    // kindOf it means "missing".
+    // For currentDirectory a failure means no answer; the other calls
+    // return it.
     FailureRule& fail(Call call, FileFailure failure);
 
     bool exists(const std::string& path) const { return entries_.contains(path); }
@@ -69,8 +70,8 @@ class FakeFileServices : public FileServices {
     ReadResult readAt(FileHandle handle, std::uint64_t position,
                       std::span<std::uint8_t> buffer) override;
     std::optional<std::string> currentDirectory() override;
-    std::optional<std::vector<std::string>> listDirectory(const std::string& path) override;
-    EntryKind kindOf(const std::string& path) override;
+    ListResult listDirectory(const std::string& path) override;
+    KindResult kindOf(const std::string& path) override;
 
   private:
     struct Entry {
@@ -84,6 +85,7 @@ class FakeFileServices : public FileServices {
     };
 
     void addEntry(const std::string& path, Entry entry);
+    std::optional<std::string> entryPath(const std::string& path) const;
     FileFailure injected(const CallRecord& record);
     FileFailure missingFailure(const std::string& path) const;
 
