@@ -142,9 +142,10 @@ TEST(NameResolverHost, UnlistableDirectoryStillFindsTheNameAsTyped) {
 // Folders "D" and "d" side by side at every level below at.
 void addBothCases(FakeFileServices& fake, const std::string& at, int levels) {
     if (levels == 0) return;
-    for (const std::string name : {"D", "d"}) {
-        fake.addDirectory(at + "/" + name);
-        addBothCases(fake, at + "/" + name, levels - 1);
+    for (const char* name : {"/D", "/d"}) {
+        const std::string folder = at + name;
+        fake.addDirectory(folder);
+        addBothCases(fake, folder, levels - 1);
     }
 }
 

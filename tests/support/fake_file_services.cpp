@@ -35,7 +35,13 @@ std::optional<std::string> FakeFileServices::entryPath(const std::string& path) 
         if (here == entries_.end() || here->second.kind != EntryKind::directory) {
             return std::nullopt;
         }
-        at = part == ".." ? parentOf(at) : (at == "/" ? "" : at) + "/" + part;
+        if (part == "..") {
+            at = parentOf(at);
+        } else {
+            if (at == "/") at.clear();
+            at += '/';
+            at += part;
+        }
     }
     return at;
 }
