@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -110,6 +113,54 @@ TEST_F(HeadlessTerminal, FramesGoToOutputWithStartAndEndSequences) {
     EXPECT_NE(last.rfind(caps.showCursor), std::string::npos);
     terminal->present(screen);
     EXPECT_EQ(drain(output.read.get()), "");  // nothing after the end
+}
+
+// A terminal whose window may shrink without a signal reaching the program.
+struct Pty {
+    UniqueFd master, slave;
+    Pty() {
+        int masterFd = -1;
+        int slaveFd = -1;
+        if (::openpty(&masterFd, &slaveFd, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("openpty");
+        }
+        master.reset(masterFd);
+        slave.reset(slaveFd);
+        termios modes{};
+        ::tcgetattr(slaveFd, &modes);
+        ::cfmakeraw(&modes);  // the bytes as sent, line ends untranslated
+        ::tcsetattr(slaveFd, TCSANOW, &modes);
+    }
+    void resize(int rows, int columns) const {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master.get(), TIOCSWINSZ, &size);
+    }
+};
+
+TEST_F(HeadlessTerminal, TheEndFollowsTheWindowsSizeAtTheEnd) {
+    Pipe input;
+    Pty pty;
+    pty.resize(25, 80);
+    auto terminal = terminalOn(input.read.get(), pty.slave.get());
+    Screen screen;
+    for (int row = 2; row <= 20; ++row) {
+        screen.moveCursor(row, 1);
+        screen.writeText("RECORD " + std::to_string(row - 1));
+    }
+    screen.moveCursor(24, 1);
+    terminal->present(screen);
+    drain(pty.master.get());
+
+    // Row 20, where the cursor now goes, shows a record: the prompt needs a
+    // row of its own below it, and the frame the new size.
+    pty.resize(20, 60);
+    terminal->finish(screen);
+    const std::string last = drain(pty.master.get());
+    const TerminalCapabilities caps = fallbackCapabilities(true);
+    EXPECT_NE(last.find(caps.clearScreen), std::string::npos) << last;
+    EXPECT_NE(last.find("\x1b[20;1H" + caps.resetAttributes + "\r\n"), std::string::npos) << last;
 }
 
 TEST_F(HeadlessTerminal, OutputClosedByTheReaderEndsOutputQuietly) {
