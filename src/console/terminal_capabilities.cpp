@@ -95,6 +95,7 @@ ColourForm chooseColourForm(int colours, bool direct, const TerminalEnvironment&
     return ColourForm::none;
 }
 
+// The colours of the xterm set that a TERM without an entry gets.
 constexpr int XTERM_COLOURS = 8;
 
 bool isSet(const char* variable) {
