@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ valgrind clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev libbenchmark-dev libncurses-dev tmux python3 less)
+packages=(cmake ninja-build g++ valgrind clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev libbenchmark-dev libncurses-dev tmux screen python3 less)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -119,17 +119,18 @@ TEST_F(HeadlessTerminal, FramesGoToOutputWithStartAndEndSequences) {
 struct Pty {
     UniqueFd master, slave;
     Pty() {
-        int masterFd = -1;
-        int slaveFd = -1;
-        if (::openpty(&masterFd, &slaveFd, nullptr, nullptr, nullptr) != 0) {
-            throw std::runtime_error("openpty");
+        // Opened by name, not openpty: valgrind does not know the ioctl
+        // that openpty uses.
+        master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!master || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+            throw std::runtime_error("pty");
         }
-        master.reset(masterFd);
-        slave.reset(slaveFd);
+        slave.reset(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!slave) throw std::runtime_error("pty");
         termios modes{};
-        ::tcgetattr(slaveFd, &modes);
+        ::tcgetattr(slave.get(), &modes);
         ::cfmakeraw(&modes);  // the bytes as sent, line ends untranslated
-        ::tcsetattr(slaveFd, TCSANOW, &modes);
+        ::tcsetattr(slave.get(), TCSANOW, &modes);
     }
     void resize(int rows, int columns) const {
         winsize size{};

@@ -1,12 +1,14 @@
 """What a user sees paging through help files in a real terminal."""
 import os
+import shlex
+import shutil
 import signal
 import subprocess
 import time
 import unittest
 
 import ansi
-from harness import TerminalTest, numbered, records
+from harness import BINARY, TerminalTest, Tmux, numbered, records
 from test_hostile import run_on_pty
 
 STATUS_HELP = "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT"
@@ -201,6 +203,30 @@ class Looks(TerminalTest):
                 sizes[where] = len(output)
         if len(sizes) == 3:
             self.assertLess(sizes["tmux"], sizes["GNU screen"], "tmux is left to erase")
+
+    @unittest.skipUnless(shutil.which("screen"), "GNU screen is not installed")
+    def test_blank_cells_are_black_in_real_gnu_screen(self):
+        # Its `term` names an entry with bce, which it does not do itself.
+        self.write_file("help.hlp", numbered(30))
+        self.write_file("screenrc", b"startup_message off\nautodetach off\nterm xterm-256color\n")
+        sockets = os.path.join(self.workdir, "sockets")
+        os.mkdir(sockets, 0o700)
+        viewer = f"{shlex.quote(BINARY)} help.hlp 20; echo $? > status"
+        command = f"unset TMUX; exec screen -c screenrc sh -c {shlex.quote(viewer)}"
+        pane = Tmux(self.workdir).start(command, {"SCREENDIR": sockets, "COLORTERM": "truecolor"})
+        self.panes.append(pane)
+        pane.wait_for_text("RECORD 0000020")
+        captured = pane.tmux("capture-pane", "-p", "-e", "-N").stdout.split("\n")[:25]
+        # capture-pane carries colours from row to row.
+        screen = ansi.Screen(25, 80)
+        for row, text in enumerate(captured, start=1):
+            screen.row, screen.column = row, 1
+            screen.feed(text.encode())
+        default = sum(look[1] is None for row in screen.looks for look in row)
+        self.assertEqual(default, 0, "cells in the terminal's default background")
+        self.assertEqual(screen.looks[1][0][1][0], "indexed", "no direct colour inside screen")
+        pane.keys("Escape")
+        self.assertEqual(self.status(), 0)
 
     def test_escape_sequences_in_a_record_show_as_glyphs(self):
         hostile = b"\x1b]0;owned\x07\x1b[2J\x1b[31mRED\x9b1m\x01\x1b"
