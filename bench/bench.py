@@ -2,6 +2,10 @@
 a floor program in the same pseudo-terminal. Usage:
 
     bench.py --viewer BIN --floor BIN --work DIR [--quick] [--json FILE]
+             [--colours direct|256|16|none]
+
+--colours picks the terminal the programs are told they run in, and so the
+viewer's colour form (default 256: xterm-256color).
 """
 import argparse
 import json
@@ -13,12 +17,18 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 import fixtures  # noqa: E402
 import screen as term  # noqa: E402
-from ptyrun import Session, now  # noqa: E402
+from ptyrun import Session, clean_env, now  # noqa: E402
 
 PAGE = 23
 SPACE = b" "
 PGUP = b"\x1b[5~"
 ESC = b"\x1b"
+COLOUR_FORMS = {
+    "direct": {"TERM": "xterm-256color", "COLORTERM": "truecolor"},
+    "256": {"TERM": "xterm-256color"},
+    "16": {"TERM": "xterm"},
+    "none": {"TERM": "vt100"},
+}
 
 
 def median(xs):
@@ -38,23 +48,24 @@ class Bench:
         self.floor = os.path.abspath(args.floor)
         self.work = os.path.abspath(args.work)
         self.quick = args.quick
-        self.results = {"quick": self.quick, "page_length": PAGE}
+        self.env = {**clean_env(), **COLOUR_FORMS[args.colours]}
+        self.results = {"quick": self.quick, "page_length": PAGE, "colours": args.colours}
         self.rows = []  # the printed table
         self.less = "/usr/bin/less"
         self.cat = "/bin/cat"
 
     # programs -----------------------------------------------------------
     def tp(self, hlp, page=PAGE):
-        return Session([self.viewer, os.path.basename(hlp), str(page)], self.work)
+        return Session([self.viewer, os.path.basename(hlp), str(page)], self.work, env=self.env)
 
     def lesser(self, txt):
-        return Session([self.less, "-X", "-S", os.path.basename(txt)], self.work)
+        return Session([self.less, "-X", "-S", os.path.basename(txt)], self.work, env=self.env)
 
     def floor_line(self):
-        return Session([self.floor, "line"], self.work)
+        return Session([self.floor, "line"], self.work, env=self.env)
 
     def floor_page(self):
-        return Session([self.floor, "page"], self.work)
+        return Session([self.floor, "page"], self.work, env=self.env)
 
     # figures ------------------------------------------------------------
     def first_page(self, name, hlp, txt, rounds):
@@ -183,7 +194,7 @@ class Bench:
             times["tomepeek"].append((last - s.started) * 1e3)
             sizes["tomepeek"].append(len(out))
             s.close(ESC)
-            c = Session([self.cat, os.path.basename(txt)], self.work)
+            c = Session([self.cat, os.path.basename(txt)], self.work, env=self.env)
             out, last = c.until_end(timeout=300)
             times["cat"].append((last - c.started) * 1e3)
             sizes["cat"].append(len(out))
@@ -228,6 +239,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--json")
+    parser.add_argument("--colours", choices=sorted(COLOUR_FORMS), default="256")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     bench = Bench(args)
@@ -269,7 +281,7 @@ def main():
     bench.results["seconds"] = now() - started
     print(bench.table())
     print(f"\n({'quick' if quick else 'full'} run, {now() - started:.0f} s; page length {PAGE}; "
-          "ratios over floor are (tomepeek - floor) / (less - floor))")
+          f"colours {args.colours}; ratios over floor are (tomepeek - floor) / (less - floor))")
     if args.json:
         with open(args.json, "w") as f:
             json.dump(bench.results, f, indent=1)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks the viewer beside less -X -S and cat in an 80x25 pseudo-terminal.
-#   bash bench/run.sh [--quick] [--json FILE] [--clean]
+#   bash bench/run.sh [--quick] [--json FILE] [--clean] [--colours direct|256|16|none]
 # Builds the link-time optimised release program in build-bench/; fixtures go to build-bench/fixtures
 # (about 0.6 GB in the full run, a sparse 4 GiB file besides) and are reused;
 # --clean removes them after the run. --quick (CI) takes under a minute and
@@ -14,8 +14,10 @@ while (($#)); do
     case $1 in
         --quick) args+=(--quick) ;;
         --json) args+=(--json "$(realpath -m "$2")"); shift ;;
+        --colours) args+=(--colours "$2"); shift ;;
         --clean) clean=1 ;;
-        *) echo "usage: bash bench/run.sh [--quick] [--json FILE] [--clean]" >&2; exit 2 ;;
+        *) echo "usage: bash bench/run.sh [--quick] [--json FILE] [--clean] [--colours FORM]" >&2
+           exit 2 ;;
     esac
     shift
 done

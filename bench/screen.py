@@ -1,6 +1,6 @@
-"""A small terminal model for what the viewer sends (xterm-256color): enough
-to know the screen after each frame, and from two screens the least a
-renderer must send to turn one into the other."""
+"""A small terminal model for what the viewer sends (an xterm in any of its
+colour forms): enough to know the screen after each frame, and from two
+screens the least a renderer must send to turn one into the other."""
 import codecs
 import re
 
@@ -8,18 +8,29 @@ ROWS, COLUMNS = 25, 80
 CSI = re.compile(r"\x1b\[([?]?)([0-9;]*)([@-~])")
 
 
+PLAIN = (None, None, False, False, False)
+
+
 def cell(glyph, attr):
-    """A blank shows only its background: the rest of its colours is dropped."""
-    return (glyph, (None, attr[1], False)) if glyph == " " else (glyph, attr)
+    """A blank shows only its background and reverse video: the rest of its
+    rendition is dropped."""
+    return (glyph, (None, attr[1], False, False, attr[4])) if glyph == " " else (glyph, attr)
+
+
+def erased(attr):
+    """What erasing leaves: blanks in the current background, never reversed."""
+    return (" ", (None, attr[1], False, False, False))
 
 
 class Terminal:
     def __init__(self):
         self.decoder = codecs.getincrementaldecoder("utf-8")()
         self.pending = ""
-        # An attribute is (foreground, background, blink) in ANSI numbers,
-        # foreground 0-15 with 8-15 the bright ones; None is the default.
-        self.attr = (None, None, False)
+        # An attribute is (foreground, background, blink, bold, reverse), a
+        # colour kept as the SGR parameters that set it ("97", "38;5;231",
+        # "38;2;255;255;255"), so that its cost is its length; None is the
+        # default.
+        self.attr = PLAIN
         self.cells = [[cell(" ", self.attr)] * COLUMNS for _ in range(ROWS)]
         self.row = self.column = 0
         self.wrap = True
@@ -75,44 +86,52 @@ class Terminal:
             self._sgr(numbers or [0])
         elif final == "K":
             for c in range(min(self.column, COLUMNS - 1), COLUMNS):
-                self.cells[self.row][c] = (" ", (None, self.attr[1], False))
+                self.cells[self.row][c] = erased(self.attr)
         elif final == "J" and numbers[:1] == [2]:
-            blank = (" ", (None, self.attr[1], False))
-            self.cells = [[blank] * COLUMNS for _ in range(ROWS)]
+            self.cells = [[erased(self.attr)] * COLUMNS for _ in range(ROWS)]
         elif final == "C":
             self.column = min(self.column + (numbers[0] if numbers else 1), COLUMNS - 1)
 
     def _sgr(self, numbers):
-        fg, bg, blink = self.attr
-        for n in numbers:
+        fg, bg, blink, bold, reverse = self.attr
+        i = 0
+        while i < len(numbers):
+            n = numbers[i]
+            if n in (38, 48):
+                size = 3 if numbers[i + 1:i + 2] == [5] else 5
+                colour = ";".join(str(p) for p in numbers[i:i + size])
+                fg, bg = (colour, bg) if n == 38 else (fg, colour)
+                i += size
+                continue
             if n == 0:
-                fg, bg, blink = None, None, False
-            elif n == 5:
-                blink = True
-            elif n == 25:
-                blink = False
-            elif 30 <= n <= 37:
-                fg = n - 30
-            elif 90 <= n <= 97:
-                fg = n - 90 + 8
-            elif 40 <= n <= 47:
-                bg = n - 40
+                fg, bg, blink, bold, reverse = PLAIN
+            elif n in (1, 22):
+                bold = n == 1
+            elif n in (5, 25):
+                blink = n == 5
+            elif n in (7, 27):
+                reverse = n == 7
+            elif 30 <= n <= 37 or 90 <= n <= 97:
+                fg = str(n)
+            elif 40 <= n <= 47 or 100 <= n <= 107:
+                bg = str(n)
             elif n == 39:
                 fg = None
             elif n == 49:
                 bg = None
-        self.attr = (fg, bg, blink)
+            i += 1
+        self.attr = (fg, bg, blink, bold, reverse)
 
 
 def _sgr_length(old, new):
-    """Bytes of the shortest SGR that takes the colours from old to new."""
+    """Bytes of the shortest SGR that takes the rendition from old to new."""
     params = []
-    if new[0] != old[0]:
-        params.append(2)
-    if new[1] != old[1]:
-        params.append(2)
-    if new[2] != old[2]:
-        params.append(1 if new[2] else 2)
+    for k in (0, 1):
+        if new[k] != old[k]:
+            params.append(len(new[k]) if new[k] is not None else 2)
+    for k in (2, 3, 4):
+        if new[k] != old[k]:
+            params.append(1 if new[k] else 2)
     return 3 + sum(params) + max(len(params) - 1, 0) if params else 0
 
 
@@ -121,8 +140,8 @@ def _run_cost(after, r, c, end, attr):
     total = 0
     for k in range(c, end):
         glyph, cell_attr = after[r][k]
-        if glyph == " ":  # a blank needs only its background
-            cell_attr = (attr[0], cell_attr[1], attr[2])
+        if glyph == " ":  # a blank needs only its background and reverse video
+            cell_attr = (attr[0], cell_attr[1], attr[2], attr[3], cell_attr[4])
         total += _sgr_length(attr, cell_attr) + len(glyph.encode())
         attr = cell_attr
     return total, attr
@@ -130,7 +149,9 @@ def _run_cost(after, r, c, end, attr):
 
 def _shows_in(glyph, cell_attr, attr):
     """Whether writing glyph in colours attr gives the cell."""
-    return cell_attr[1] == attr[1] if glyph == " " else cell_attr == attr
+    if glyph == " ":
+        return (cell_attr[1], cell_attr[4]) == (attr[1], attr[4])
+    return cell_attr == attr
 
 
 def _move_cost(at, r, c, after=None, attr=None):
@@ -173,7 +194,7 @@ def _row_cost(before, after, r, at, attr, erase_from=None):
     if erase_from is not None:
         if at != (r, erase_from):
             total += _move_cost(at, r, erase_from, after, attr)
-        blank_attr = (attr[0], after[r][erase_from][1][1], attr[2])
+        blank_attr = (attr[0], after[r][erase_from][1][1], attr[2], attr[3], False)
         total += _sgr_length(attr, blank_attr) + 3
         attr = blank_attr
         at = (r, erase_from)
@@ -197,7 +218,8 @@ def lower_bound(before, after, attr_before):
         while tail > 0 and after[r][tail - 1][0] == " " and after[r][tail - 1][1] == after[r][-1][1]:
             tail -= 1
         first_changed = next((k for k in range(tail, COLUMNS) if before[r][k] != after[r][k]), None)
-        if first_changed is not None:
+        # Erasing never gives reversed blanks.
+        if first_changed is not None and not after[r][-1][1][4]:
             for start in {tail, first_changed}:
                 best = min(best, _row_cost(before, after, r, at, attr, start), key=lambda x: x[0])
         cost, at, attr = best

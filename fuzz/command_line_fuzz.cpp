@@ -23,7 +23,6 @@
 namespace {
 
 using tomepeek::AccessMode;
-using tomepeek::EntryKind;
 using tomepeek::ExitStatus;
 using tomepeek::FileFailure;
 using tomepeek::FileHandle;

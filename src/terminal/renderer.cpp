@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/glyph_text.h"
+#include "console/pc_palette.h"
 #include "terminal/cursor_address.h"
 
 namespace tomepeek {
@@ -16,6 +17,44 @@ namespace {
 // red as bits 0, 1, 2; ANSI counts red, green, blue.
 constexpr std::array<int, 8> ANSI_OF_PC{0, 4, 2, 6, 1, 5, 3, 7};
 
+// The 256-colour entry nearest each palette colour. 16-231 are a 6x6x6 cube
+// with these steps, 232-255 a grey ramp 8 + 10k; 0-15 are the terminal's
+// theme colours, so never taken.
+constexpr std::array<int, 6> CUBE_STEPS{0, 95, 135, 175, 215, 255};
+
+constexpr std::uint32_t indexedColour(int index) {
+    if (index >= 232) return static_cast<std::uint32_t>(8 + 10 * (index - 232)) * 0x010101U;
+    const int cube = index - 16;
+    const auto step = [](int level) {
+        return static_cast<std::uint32_t>(CUBE_STEPS.at(static_cast<std::size_t>(level)));
+    };
+    return step(cube / 36) << 16 | step(cube / 6 % 6) << 8 | step(cube % 6);
+}
+
+constexpr int squaredDistance(std::uint32_t a, std::uint32_t b) {
+    const int red = redOf(a) - redOf(b);
+    const int green = greenOf(a) - greenOf(b);
+    const int blue = blueOf(a) - blueOf(b);
+    return red * red + green * green + blue * blue;
+}
+
+constexpr std::array<int, 16> nearestIndexedColours() {
+    std::array<int, 16> nearest{};
+    for (std::size_t colour = 0; colour < nearest.size(); ++colour) {
+        int best = 16;
+        for (int index = 17; index < 256; ++index) {
+            if (squaredDistance(indexedColour(index), PC_PALETTE.at(colour)) <
+                squaredDistance(indexedColour(best), PC_PALETTE.at(colour))) {
+                best = index;
+            }
+        }
+        nearest.at(colour) = best;
+    }
+    return nearest;
+}
+
+constexpr std::array<int, 16> INDEXED_OF_PC = nearestIndexedColours();
+
 constexpr int foregroundOf(int attribute) {
     return attribute & 0x0F;
 }
@@ -24,6 +63,17 @@ constexpr int backgroundOf(int attribute) {
 }
 constexpr bool blinks(int attribute) {
     return (attribute & 0x80) != 0;
+}
+
+// Without colour, the mono attributes stand in for what the colours meant:
+// reverse video for the light grey background (the status line), bold for
+// the bright foregrounds.
+constexpr int LIGHT_GREY = 7;
+constexpr bool reversed(int attribute) {
+    return backgroundOf(attribute) == LIGHT_GREY;
+}
+constexpr bool bold(int attribute) {
+    return foregroundOf(attribute) >= 8;
 }
 
 // A glyph's bytes in a fixed four-byte slot (UTF-8 of the PC's glyphs takes
@@ -72,14 +122,14 @@ class FrameWriter {
     int height() const { return height_; }
     int width() const { return width_; }
 
-    // The whole terminal cleared. Where it erases in colour up to the
-    // model's edges, it is cleared in the colours most blank cells of the
-    // model have, so that those cells need nothing more; else in the
-    // default colours, and every cell is painted.
+    // The whole terminal cleared. Where clearing gives the model's blanks up
+    // to its edges, it is cleared in the attribute most blank cells of the
+    // model have, so that those cells need nothing more; else in the default
+    // colours, and every cell is painted.
     void clearAll() {
         out_ += caps_.resetAttributes;
         state_.currentAttribute = -1;
-        const int blank = clearsInColour() ? commonestBlankAttribute() : -1;
+        const int blank = clearsToTheModelsEdges() ? commonestErasableBlank() : -1;
         if (blank >= 0) setAttribute(blank);
         out_ += caps_.clearScreen;
         state_.cursorRow = 1;
@@ -179,19 +229,28 @@ class FrameWriter {
         }
     }
 
-    bool clearsInColour() const {
-        return caps_.backgroundColorErase && state_.columns == SCREEN_COLUMNS &&
-               state_.rows <= SCREEN_ROWS;
+    // Whether erasing in `attribute` leaves blanks that look like the
+    // model's blanks in it. With colours that takes background-colour erase;
+    // without, erased cells are plain, as every blank but a reversed one is.
+    bool erasesAs(int attribute) const {
+        if (caps_.colourForm == ColourForm::none) return !reversed(attribute);
+        return caps_.backgroundColorErase;
     }
 
-    int commonestBlankAttribute() const {
+    bool clearsToTheModelsEdges() const {
+        return state_.columns == SCREEN_COLUMNS && state_.rows <= SCREEN_ROWS;
+    }
+
+    // -1 when no blank of the model can be erased into being.
+    int commonestErasableBlank() const {
         std::array<int, 256> count{};
         for (int row = 1; row <= height_; ++row) {
             for (const Cell& cell : model_.row(row)) {
-                if (isBlank(cell)) ++count[cell.attribute];
+                if (isBlank(cell) && erasesAs(cell.attribute)) ++count[cell.attribute];
             }
         }
-        return static_cast<int>(std::ranges::max_element(count) - count.begin());
+        const auto commonest = std::ranges::max_element(count);
+        return *commonest > 0 ? static_cast<int>(commonest - count.begin()) : -1;
     }
 
     // Where erase-to-end-of-line can take over: the first changed cell of a
@@ -200,14 +259,13 @@ class FrameWriter {
     template <typename Cells, typename Dirty>
     int erasableTail(const Cells& cells, int first, int last, const Dirty& dirty) const {
         const int none = width_ + 1;
-        // Without bce the erased cells take the default background; on a
-        // terminal wider than the model they would run past column 80.
-        if (!caps_.backgroundColorErase || caps_.clearToEndOfLine.empty() ||
-            width_ != state_.columns || width_ == 0) {
+        // On a terminal wider than the model the erased cells would run past
+        // column 80.
+        if (caps_.clearToEndOfLine.empty() || width_ != state_.columns || width_ == 0) {
             return none;
         }
         const Cell& end = cells[static_cast<std::size_t>(width_ - 1)];
-        if (!isBlank(end)) return none;
+        if (!isBlank(end) || !erasesAs(end.attribute)) return none;
         int start = width_;
         while (start > 1) {
             const Cell& before = cells[static_cast<std::size_t>(start - 2)];
@@ -221,49 +279,69 @@ class FrameWriter {
         return painted > caps_.clearToEndOfLine.size() ? start : none;
     }
 
-    // ECMA-48 SGR with the eight basic colours (30-37, 40-47) and, on 16
-    // colour terminals, the bright foregrounds 90-97: understood by every
-    // colour terminal in use, so built here rather than taken from terminfo.
+    // ECMA-48 SGR in the terminal's colour form, built here rather than
+    // taken from terminfo: every terminal that shows a form understands it.
+    // Only what changed is sent.
     void setAttribute(int attribute) {
         const int current = state_.currentAttribute;
         if (attribute == current) return;
-        const bool sixteen = caps_.colors >= 16;
-        const int foreground = foregroundOf(attribute);
-        const int background = backgroundOf(attribute);
-        const bool bright = foreground >= 8;
-        bool firstParameter = true;
+        const bool fresh = current < 0;  // after a reset: plain, default colours
+        const std::size_t mark = out_.size();
         out_ += "\x1b[";
-        const auto parameter = [&](int value) {
-            if (!firstParameter) out_ += ';';
-            firstParameter = false;
-            std::array<char, 4> digits{};
-            const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-            out_.append(digits.data(), result.ptr);
-        };
-        const auto foregroundCode = [&] {
-            const int ansi = ANSI_OF_PC[static_cast<std::size_t>(foreground & 7)];
-            return sixteen && bright ? 90 + ansi : 30 + ansi;
-        };
-        if (current < 0) {
-            parameter(0);
-            if (blinks(attribute)) parameter(5);
-            if (!sixteen && bright) parameter(1);
-            parameter(foregroundCode());
-            parameter(40 + ANSI_OF_PC[static_cast<std::size_t>(background)]);
-        } else {
-            if (blinks(attribute) != blinks(current)) parameter(blinks(attribute) ? 5 : 25);
-            if (!sixteen && bright != (foregroundOf(current) >= 8)) parameter(bright ? 1 : 22);
-            const int currentForeground = foregroundOf(current);
-            if (sixteen ? foreground != currentForeground
-                        : (foreground & 7) != (currentForeground & 7)) {
-                parameter(foregroundCode());
+        if (fresh) parameter(0);
+        if (blinks(attribute) != (!fresh && blinks(current))) parameter(blinks(attribute) ? 5 : 25);
+        if (caps_.colourForm == ColourForm::none) {
+            if (bold(attribute) != (!fresh && bold(current))) parameter(bold(attribute) ? 1 : 22);
+            if (reversed(attribute) != (!fresh && reversed(current))) {
+                parameter(reversed(attribute) ? 7 : 27);
             }
-            if (background != backgroundOf(current)) {
-                parameter(40 + ANSI_OF_PC[static_cast<std::size_t>(background)]);
+        } else {
+            if (fresh || foregroundOf(attribute) != foregroundOf(current)) {
+                colour(foregroundOf(attribute), 30);
+            }
+            if (fresh || backgroundOf(attribute) != backgroundOf(current)) {
+                colour(backgroundOf(attribute), 40);
             }
         }
-        out_ += 'm';
+        // Attributes that look alike without colour need no sequence.
+        if (out_.size() == mark + 2) {
+            out_.resize(mark);
+        } else {
+            out_ += 'm';
+        }
         state_.currentAttribute = attribute;
+    }
+
+    // `layer` 30 for the foreground, 40 for the background.
+    void colour(int pcColour, int layer) {
+        const auto index = static_cast<std::size_t>(pcColour);
+        switch (caps_.colourForm) {
+            case ColourForm::none:
+                break;
+            case ColourForm::sixteen:
+                parameter(layer + (pcColour >= 8 ? 60 : 0) + ANSI_OF_PC.at(index & 7));
+                break;
+            case ColourForm::indexed:
+                parameter(layer + 8);
+                parameter(5);
+                parameter(INDEXED_OF_PC.at(index));
+                break;
+            case ColourForm::direct:
+                parameter(layer + 8);
+                parameter(2);
+                parameter(redOf(PC_PALETTE.at(index)));
+                parameter(greenOf(PC_PALETTE.at(index)));
+                parameter(blueOf(PC_PALETTE.at(index)));
+                break;
+        }
+    }
+
+    // One SGR parameter, after the "ESC [" that opens the sequence.
+    void parameter(int value) {
+        if (out_.back() != '[') out_ += ';';
+        std::array<char, 4> digits{};
+        const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        out_.append(digits.data(), result.ptr);
     }
 
     const Screen& model_;
@@ -308,15 +386,17 @@ std::string renderFrame(const Screen& model, TerminalState& state,
     return out;
 }
 
-std::string lineForTheShell(const Screen& model, const TerminalCapabilities& capabilities) {
-    if (!capabilities.usable || model.cursorRow() > SCREEN_ROWS) return {};
+std::string lineForTheShell(const Screen& model, const TerminalState& state,
+                            const TerminalCapabilities& capabilities) {
+    // Where the final frame left the cursor: the model's, clipped to the window.
+    const int width = std::clamp(state.columns, 0, SCREEN_COLUMNS);
+    const int row = std::min(model.cursorRow(), std::clamp(state.rows, 0, SCREEN_ROWS));
+    if (!capabilities.usable || row < 1 || width < 1) return {};
     constexpr std::uint8_t backgroundBits = 0x70;
-    const auto row = model.row(model.cursorRow());
-    for (int column = std::min(model.cursorColumn(), SCREEN_COLUMNS); column <= SCREEN_COLUMNS;
-         ++column) {
-        const Cell& cell = row[static_cast<std::size_t>(column - 1)];
-        const bool blank = cell.glyph == 0 || cell.glyph == ' ';
-        if (!blank || (cell.attribute & backgroundBits) != 0) {
+    const auto cells = model.row(row);
+    for (int column = std::min(model.cursorColumn(), width); column <= width; ++column) {
+        const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
+        if (!isBlank(cell) || (cell.attribute & backgroundBits) != 0) {
             return capabilities.resetAttributes + "\r\n";
         }
     }

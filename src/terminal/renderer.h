@@ -27,11 +27,13 @@ struct TerminalState {
 std::string renderFrame(const Screen& model, TerminalState& state,
                         const TerminalCapabilities& capabilities, bool final = false);
 
-// Sent after the final frame: when the cursor's row holds text from the
-// cursor on, a line end in the default colours, so the shell's prompt starts
-// on a fresh line instead of over a record (the PC's prompt began with a line
-// end of its own). Empty otherwise.
-std::string lineForTheShell(const Screen& model, const TerminalCapabilities& capabilities);
+// Sent after the final frame: when the row the cursor stands on in the
+// terminal (the model's cursor clipped to the window of `state`) shows text
+// from the cursor on, a line end in the default colours, so the shell's
+// prompt starts on a row of its own instead of over a record (the PC's
+// prompt began with a line end of its own). Empty otherwise.
+std::string lineForTheShell(const Screen& model, const TerminalState& state,
+                            const TerminalCapabilities& capabilities);
 
 // Sent once before the first frame: cursor hidden, autowrap off (so the
 // last cell of the last row never scrolls), keypad in transmit mode so the

@@ -73,13 +73,36 @@ std::string withoutPadding(std::string_view text) {
     return result;
 }
 
-// tmux erases in the background colour although its entries do not say
-// so; GNU screen (also TERM=screen*) does not by default, so screen* counts
-// only inside tmux.
-bool erasesInBackgroundColour(std::string_view name) {
-    if (name.starts_with("tmux")) return true;
-    const char* insideTmux = std::getenv("TMUX");
-    return name.starts_with("screen") && insideTmux != nullptr && *insideTmux != '\0';
+// GNU screen erases in the default colours unless told otherwise, whatever
+// its TERM says. tmux erases in the current background although its entries
+// do not say so; screen* names count as tmux only inside it.
+bool erasesInBackgroundColour(bool entrySaysSo, const TerminalEnvironment& environment) {
+    if (environment.insideScreen) return false;
+    const std::string_view name = environment.term;
+    if (name.starts_with("tmux") || (name.starts_with("screen") && environment.insideTmux)) {
+        return true;
+    }
+    return entrySaysSo;
+}
+
+// `colours`: the entry's colour count (0: none); `direct`: it declares
+// 24-bit colour. GNU screen passes on the COLORTERM of the terminal outside
+// it, though it commonly cannot show direct colour itself.
+ColourForm chooseColourForm(int colours, bool direct, const TerminalEnvironment& environment) {
+    const bool directTerminal =
+        environment.colourTerm == "truecolor" || environment.colourTerm == "24bit";
+    if (direct || (directTerminal && !environment.insideScreen)) return ColourForm::direct;
+    if (colours >= 256) return ColourForm::indexed;
+    if (colours >= 8) return ColourForm::sixteen;
+    return ColourForm::none;
+}
+
+// The colours of the xterm set that a TERM without an entry gets.
+constexpr int XTERM_COLOURS = 8;
+
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
 }
 
 enum class CursorAddressProbe { moves, cannotFollow, movesNothing };
@@ -108,11 +131,20 @@ TerminalCapabilities unusable(bool utf8) {
 
 }  // namespace
 
+TerminalEnvironment TerminalEnvironment::ofProcess() {
+    TerminalEnvironment environment;
+    if (const char* term = std::getenv("TERM")) environment.term = term;
+    if (const char* colourTerm = std::getenv("COLORTERM")) environment.colourTerm = colourTerm;
+    environment.insideTmux = isSet("TMUX");
+    environment.insideScreen = isSet("STY");
+    return environment;
+}
+
 TerminalCapabilities fallbackCapabilities(bool utf8) {
     TerminalCapabilities capabilities;
     capabilities.utf8 = utf8;
     capabilities.backgroundColorErase = true;
-    capabilities.colors = 16;
+    capabilities.colourForm = ColourForm::sixteen;
     for (const OutputName& name : OUTPUT_NAMES) capabilities.*name.member = name.xtermForm;
     for (const KeyName& key : KEY_NAMES) {
         capabilities.keys.push_back({std::string(key.xtermBytes), extendedKey(key.scanCode)});
@@ -120,19 +152,26 @@ TerminalCapabilities fallbackCapabilities(bool utf8) {
     return capabilities;
 }
 
-TerminalCapabilities loadTerminalCapabilities(const char* term, bool utf8) {
-    const char* name = term != nullptr ? term : std::getenv("TERM");
-    if (name == nullptr || *name == '\0') return unusable(utf8);
+TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8) {
+    const std::string& name = environment.term;
+    if (name.empty()) return unusable(utf8);
 
     std::array<std::string_view, OUTPUT_NAMES.size() + KEY_NAMES.size()> stringNames{};
     std::size_t count = 0;
     for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
     for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
-    constexpr std::array<std::string_view, 2> flagNames{"bce", "hc"};
+    // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
+    constexpr std::array<std::string_view, 4> flagNames{"bce", "hc", "RGB", "Tc"};
     constexpr std::array<std::string_view, 1> numberNames{"colors"};
 
-    const TerminfoEntry entry = readTerminfoEntry(name, stringNames, flagNames, numberNames);
-    if (entry.status == TerminfoEntry::Status::missing) return fallbackCapabilities(utf8);
+    const TerminfoEntry entry =
+        readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames);
+    if (entry.status == TerminfoEntry::Status::missing) {
+        TerminalCapabilities capabilities = fallbackCapabilities(utf8);
+        capabilities.backgroundColorErase = erasesInBackgroundColour(true, environment);
+        capabilities.colourForm = chooseColourForm(XTERM_COLOURS, false, environment);
+        return capabilities;
+    }
     if (entry.status == TerminfoEntry::Status::hardcopy || entry.flags.contains("hc") ||
         !entry.strings.contains("cup")) {
         return unusable(utf8);
@@ -159,9 +198,11 @@ TerminalCapabilities loadTerminalCapabilities(const char* term, bool utf8) {
             return unusable(utf8);
     }
     capabilities.backgroundColorErase =
-        entry.flags.contains("bce") || erasesInBackgroundColour(name);
-    const auto colors = entry.numbers.find("colors");
-    capabilities.colors = colors != entry.numbers.end() ? colors->second : 8;
+        erasesInBackgroundColour(entry.flags.contains("bce"), environment);
+    const auto colours = entry.numbers.find("colors");
+    capabilities.colourForm =
+        chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
+                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment);
 
     // The key decoder knows the common forms itself; these are the entry's.
     capabilities.keys.clear();

@@ -62,11 +62,12 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
     const bool utf8 = localeIsUtf8();
     UniqueFd device(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (!device) {
-        TerminalCapabilities caps = loadTerminalCapabilities(nullptr, utf8);
+        TerminalCapabilities caps =
+            loadTerminalCapabilities(TerminalEnvironment::ofProcess(), utf8);
         if (!caps.usable) caps = fallbackCapabilities(utf8);
         return headless(STDIN_FILENO, STDOUT_FILENO, std::move(caps));
     }
-    TerminalCapabilities caps = loadTerminalCapabilities(nullptr, utf8);
+    TerminalCapabilities caps = loadTerminalCapabilities(TerminalEnvironment::ofProcess(), utf8);
     if (!caps.usable) {
         throw TerminalUnusable("tomepeek: the terminal (TERM=" + printableTerm() +
                                ") cannot place the cursor; set TERM to your terminal's type");
@@ -166,7 +167,7 @@ void TtyTerminal::handleSignals(Screen& screen) {
 
 void TtyTerminal::suspend(Screen& screen) {
     if (!console_ || !console_->relay) return;
-    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
+    draw(screen, true, lineForTheShell(screen, state_, capabilities_) + endBytes_);
     started_ = false;
     disarmEmergencyRestore();
     restoreModes(output_, console_->saved);
@@ -284,7 +285,13 @@ void TtyTerminal::writeStandardOutput(std::string_view bytes) {
 
 void TtyTerminal::finish(Screen& screen) {
     if (!active_) return;
-    draw(screen, true, lineForTheShell(screen, capabilities_) + endBytes_);
+    // Where the prompt comes depends on the window's size now, also when a
+    // resize has not been seen yet.
+    const int rows = state_.rows;
+    const int columns = state_.columns;
+    measure();
+    if (state_.rows != rows || state_.columns != columns) state_.contentsKnown = false;
+    draw(screen, true, lineForTheShell(screen, state_, capabilities_) + endBytes_);
     started_ = false;  // the end sequence went out with the frame
     restore();
 }

@@ -8,7 +8,11 @@ ESC = 0x1B
 # send. CSI: cursor address, clear, erase line, colours, and a few private
 # modes (keypad, autowrap, cursor blink, cursor visibility).
 PRIVATE_MODES = {"1", "7", "12", "25"}
-SGR_CODES = {0, 1, 5, 22, 25, *range(30, 38), *range(40, 48), *range(90, 98)}
+# The PC text screen's colours (VGA), by colour number: what the viewer's
+# colours must look like, whatever form the terminal gets them in.
+PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 # Two-byte escapes of terminfo strings: G0 to ASCII (in sgr0), keypad
 # application and normal mode (smkx, rmkx).
 PLAIN_ESCAPES = {b"\x1b(B", b"\x1b=", b"\x1b>"}
@@ -82,6 +86,71 @@ def _string_end(data, start):
     return len(data)
 
 
+def _indexed_colour(index):
+    """xterm's 256 colours past the theme's 16: a 6x6x6 cube, a grey ramp."""
+    if index >= 232:
+        return (8 + 10 * (index - 232)) * 0x010101
+    steps = (0, 95, 135, 175, 215, 255)
+    cube = index - 16
+    return steps[cube // 36] << 16 | steps[cube // 6 % 6] << 8 | steps[cube % 6]
+
+
+def pc_colour(rgb):
+    """The PC colour number a shown colour stands for, or None when it is
+    near none of them (the 256-colour cube comes within ten steps)."""
+    if rgb is None:
+        return None
+    for number, colour in enumerate(PALETTE):
+        if all(abs((rgb >> shift & 255) - (colour >> shift & 255)) <= 10 for shift in (16, 8, 0)):
+            return number
+    return None
+
+
+def sgr_changes(codes, defaults=False):
+    """What one SGR sequence sets, in order: (name, value) pairs. Colours
+    come as ("fg"|"bg", (form, 0xRRGGBB)), form being "sixteen", "indexed"
+    or "direct", the sixteen shown in the PC's palette; ("fg"|"bg", None)
+    is the default colour (39, 49: only with `defaults`, as the renderer
+    never sends them). Raises ValueError on anything else, 256-colour theme
+    colours (0-15) included."""
+    changes = []
+    i = 0
+    while i < len(codes):
+        code = codes[i]
+        if code in (38, 48):
+            layer = "fg" if code == 38 else "bg"
+            if codes[i + 1:i + 2] == [5] and i + 2 < len(codes) and 16 <= codes[i + 2] <= 255:
+                changes.append((layer, ("indexed", _indexed_colour(codes[i + 2]))))
+                i += 3
+            elif (codes[i + 1:i + 2] == [2] and i + 4 < len(codes)
+                  and all(0 <= c <= 255 for c in codes[i + 2:i + 5])):
+                r, g, b = codes[i + 2:i + 5]
+                changes.append((layer, ("direct", r << 16 | g << 8 | b)))
+                i += 5
+            else:
+                raise ValueError(f"extended colour {codes[i:]}")
+            continue
+        if code == 0:
+            changes.append(("reset", None))
+        elif code in (1, 22):
+            changes.append(("bold", code == 1))
+        elif code in (5, 25):
+            changes.append(("blink", code == 5))
+        elif code in (7, 27):
+            changes.append(("reverse", code == 7))
+        elif code in (39, 49) and defaults:
+            changes.append(("fg" if code == 39 else "bg", None))
+        elif 30 <= code <= 37 or 90 <= code <= 97 or 40 <= code <= 47 or 100 <= code <= 107:
+            layer = "fg" if code % 100 < 40 or 90 <= code <= 97 else "bg"
+            bright = 8 if code >= 90 else 0
+            number = PC_OF_ANSI[code % 10] + bright
+            changes.append((layer, ("sixteen", PALETTE[number])))
+        else:
+            raise ValueError(f"rendition {code}")
+        i += 1
+    return changes
+
+
 def _csi_problem(seq):
     body, final = seq[2:-1].decode("latin-1"), chr(seq[-1])
     if final in "hl":
@@ -98,8 +167,11 @@ def _csi_problem(seq):
         return None if body in ("", "0") else f"erase {seq!r}"
     if final == "m":
         codes = [int(p) if p else 0 for p in body.split(";")]
-        bad = [c for c in codes if c not in SGR_CODES]
-        return None if not bad else f"SGR {seq!r}"
+        try:
+            sgr_changes(codes)
+        except ValueError:
+            return f"SGR {seq!r}"
+        return None
     return f"unexpected CSI {seq!r}"
 
 
@@ -143,14 +215,27 @@ def cursor_shown_at_end(data):
     return shown is not False
 
 
-class Screen:
-    """Characters only, autowrap off, as the renderer drives its terminal.
-    Line ends are taken (for reports written around the screen)."""
+PLAIN = (None, None, False, False, False)  # foreground, background, bold, reverse, blink
 
-    def __init__(self, rows=25, columns=80):
+
+class Screen:
+    """Characters and how they look, autowrap off, as the renderer drives its
+    terminal. Line ends are taken (for reports written around the screen).
+    A look is (foreground, background, bold, reverse, blink), a colour being
+    (form, 0xRRGGBB) or None for the terminal's default. Erasing gives the
+    current background where the terminal erases in it (bce: xterm, tmux),
+    else the default one (GNU screen)."""
+
+    def __init__(self, rows=25, columns=80, erases_in_background=True):
         self.rows, self.columns = rows, columns
+        self.erases_in_background = erases_in_background
+        self.look = PLAIN
         self.cells = [[" "] * columns for _ in range(rows)]
+        self.looks = [[PLAIN] * columns for _ in range(rows)]
         self.row = self.column = 1
+
+    def _blank_look(self):
+        return (None, self.look[1] if self.erases_in_background else None, False, False, False)
 
     def feed(self, data):
         for kind, seq in tokens(data):
@@ -161,26 +246,61 @@ class Screen:
             elif kind == "c0" and seq == b"\n":
                 if self.row == self.rows:
                     self.cells = self.cells[1:] + [[" "] * self.columns]
+                    self.looks = self.looks[1:] + [[self._blank_look()] * self.columns]
                 else:
                     self.row += 1
             elif kind == "text":
                 for ch in seq.decode("utf-8"):
                     self.cells[self.row - 1][self.column - 1] = ch
+                    self.looks[self.row - 1][self.column - 1] = self.look
                     self.column = min(self.column + 1, self.columns)
         return self
 
+    def _erase(self, row, start):
+        blank = self._blank_look()
+        self.cells[row][start:] = [" "] * (self.columns - start)
+        self.looks[row][start:] = [blank] * (self.columns - start)
+
     def _csi(self, seq):
         body, final = seq[2:-1].decode("latin-1"), chr(seq[-1])
+        if body.startswith("?"):
+            return
         params = [int(p) if p.isdigit() else 0 for p in body.split(";")] if body else []
         if final == "H":
             row = params[0] if params and params[0] else 1
             column = params[1] if len(params) > 1 and params[1] else 1
             self.row, self.column = min(row, self.rows), min(column, self.columns)
         elif final == "J":
-            self.cells = [[" "] * self.columns for _ in range(self.rows)]
+            for row in range(self.rows):
+                self._erase(row, 0)
         elif final == "K":
-            line = self.cells[self.row - 1]
-            line[self.column - 1:] = [" "] * (self.columns - self.column + 1)
+            self._erase(self.row - 1, self.column - 1)
+        elif final == "m":
+            self._sgr(params or [0])
+
+    def _sgr(self, codes):
+        foreground, background, bold, reverse, blink = self.look
+        for name, value in sgr_changes(codes, defaults=True):
+            if name == "reset":
+                foreground, background, bold, reverse, blink = PLAIN
+            elif name == "fg":
+                foreground = value
+            elif name == "bg":
+                background = value
+            elif name == "bold":
+                bold = value
+            elif name == "reverse":
+                reverse = value
+            elif name == "blink":
+                blink = value
+        self.look = (foreground, background, bold, reverse, blink)
 
     def lines(self):
         return ["".join(row) for row in self.cells]
+
+
+def styled_row(text, columns=80):
+    """The cells of one row as tmux's capture-pane -e gives it: (character,
+    look) pairs."""
+    screen = Screen(1, columns).feed(text.rstrip("\n").encode())
+    return list(zip(screen.cells[0], screen.looks[0]))

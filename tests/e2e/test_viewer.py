@@ -1,11 +1,15 @@
 """What a user sees paging through help files in a real terminal."""
 import os
+import shlex
+import shutil
 import signal
 import subprocess
 import time
 import unittest
 
-from harness import TerminalTest, numbered, records
+import ansi
+from harness import BINARY, TerminalTest, Tmux, numbered, records
+from test_hostile import run_on_pty
 
 STATUS_HELP = "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT"
 
@@ -42,6 +46,28 @@ class Paging(TerminalTest):
         self.assertEqual(self.status(), 0)
         self.assertEqual(pane.cursor(), (True, 25, 1))
         self.assertEqual(pane.screen()[23][:14], "RECORD 0000023")
+
+    def test_the_prompt_gets_a_row_of_its_own_in_every_window(self):
+        # After Esc the cursor goes to row 24, or the window's last row if it
+        # has fewer; when that row shows a record, the line is ended once.
+        self.write_file("help.hlp", numbered(100))
+        cases = [(60, 20, length, (20, 1)) for length in (19, 20, 21, 22)]
+        cases += [(80, 24, 23, (24, 1)), (80, 24, 20, (24, 1)), (60, 20, 10, (20, 1)),
+                  (80, 30, 23, (25, 1))]
+        for width, height, length, cursor in cases:
+            with self.subTest(size=f"{width}x{height}", page=length):
+                self.forget_run()
+                pane = self.run_viewer("help.hlp", str(length), width=width, height=height)
+                pane.wait_for_text("RECORD 0000001")
+                pane.keys("Escape")
+                self.assertEqual(self.status(), 0)
+                _, row, column = pane.cursor()
+                self.assertEqual((row, column), cursor)
+                screen = pane.screen()
+                self.assertEqual(screen[row - 1].strip(), "", "the prompt's row is free")
+                last = min(length, height - 1, 23)
+                self.assertIn(f"RECORD {last:07d}", "".join(screen), "the last record still shows")
+                pane.close()
 
     def test_ctrl_c_is_an_ordinary_key(self):
         self.write_file("help.hlp", numbered(100))
@@ -114,16 +140,91 @@ class Errors(TerminalTest):
 
 
 class Looks(TerminalTest):
-    def test_status_line_colours(self):
+    def test_status_line_colours_in_each_colour_form(self):
+        # The PC's colours, compared by what they show, in the form the
+        # environment tells the terminal can show: the name bright white on
+        # light grey, the labels black on light grey, records light grey on
+        # black. Without colour, reverse video and bold stand in.
         self.write_file("help.hlp", numbered(30))
-        pane = self.run_viewer("help.hlp", "23")
-        pane.wait_for_text("RECORD 0000023")
-        styled = pane.styled_row(1)
-        # Name bright white on light grey, the rest black on light grey, records grey on black.
-        self.assertIn("TOMEPEEK", styled)
-        self.assertRegex(styled, r"\x1b\[[0-9;]*97[;m]")
-        self.assertRegex(styled, r"\x1b\[[0-9;]*47[;m]")
-        self.assertRegex(pane.styled_row(2), r"\x1b\[[0-9;]*40[;m]")
+        self.write_file("direct.ti", b"tomepeek-rgb|declares direct colour,\n"
+                                     b"\tRGB, colors#256, use=xterm-256color,\n")
+        terminfo = os.path.join(self.workdir, "terminfo")
+        subprocess.run(["tic", "-x", "-o", terminfo, os.path.join(self.workdir, "direct.ti")],
+                       check=True, capture_output=True)
+        cases = [("tmux-256color", "", "", "indexed"), ("xterm-256color", "truecolor", "", "direct"),
+                 ("xterm-256color", "24bit", "", "direct"), ("tomepeek-rgb", "", "", "direct"),
+                 # GNU screen passes on the COLORTERM of the terminal outside it.
+                 ("xterm-256color", "truecolor", "4242.pts-1.host", "indexed"),
+                 ("xterm", "", "", "sixteen"), ("vt100", "", "", None)]
+        for term, colour_term, sty, form in cases:
+            with self.subTest(term=term, COLORTERM=colour_term, STY=sty):
+                self.forget_run()
+                pane = self.run_viewer("help.hlp", "23", env={
+                    "TERM": term, "COLORTERM": colour_term, "STY": sty, "TERMINFO": terminfo})
+                pane.wait_for_text("RECORD 0000023")
+                status = ansi.styled_row(pane.styled_row(1))
+                record = ansi.styled_row(pane.styled_row(2))
+                self.assertEqual("".join(c for c, _ in status[:8]), "TOMEPEEK")
+                name, label, text = status[0][1], status[9][1], record[0][1]
+                if form is None:
+                    self.assertEqual(name, (None, None, True, True, False))
+                    self.assertEqual(label, (None, None, False, True, False))
+                    self.assertEqual(text, ansi.PLAIN)
+                else:
+                    for look, colours in ((name, (15, 7)), (label, (0, 7)), (text, (7, 0))):
+                        foreground, background, bold, reverse, _ = look
+                        self.assertEqual((foreground[0], background[0]), (form, form), look)
+                        self.assertEqual((ansi.pc_colour(foreground[1]), ansi.pc_colour(background[1])),
+                                         colours, look)
+                        self.assertFalse(bold or reverse, "bright is a colour, never bold")
+                pane.keys("Escape")
+                self.assertEqual(self.status(), 0)
+                pane.close()
+
+    def test_blank_cells_are_black_inside_gnu_screen(self):
+        # GNU screen erases in the default colours, whatever its TERM says;
+        # tmux erases in the current background, so it may be left to erase.
+        self.write_file("help.hlp", numbered(30))
+        base = {"PATH": "/usr/bin:/bin", "HOME": self.workdir, "LANG": "C.UTF-8",
+                "LC_ALL": "C.UTF-8"}
+        sizes = {}
+        for where, extra, bce in (
+                ("GNU screen", {"TERM": "xterm-256color", "STY": "4242.pts-1.host"}, False),
+                ("GNU screen inside tmux", {"TERM": "screen-256color", "STY": "4242.pts-1.host",
+                                            "TMUX": "/tmp/tmux-0/default,1,0"}, False),
+                ("tmux", {"TERM": "tmux-256color", "TMUX": "/tmp/tmux-0/default,1,0"}, True)):
+            with self.subTest(where):
+                code, output, _, _ = run_on_pty(["help.hlp", "20"], [b"\x1b"], self.workdir,
+                                                {**base, **extra})
+                self.assertEqual(code, 0)
+                screen = ansi.Screen(erases_in_background=bce).feed(output)
+                default = sum(look[1] is None for row in screen.looks for look in row)
+                self.assertEqual(default, 0, "cells in the terminal's default background")
+                sizes[where] = len(output)
+        if len(sizes) == 3:
+            self.assertLess(sizes["tmux"], sizes["GNU screen"], "tmux is left to erase")
+
+    @unittest.skipUnless(shutil.which("screen"), "GNU screen is not installed")
+    def test_blank_cells_are_black_in_real_gnu_screen(self):
+        # Its `term` names an entry with bce, which it does not do itself.
+        self.write_file("help.hlp", numbered(30))
+        self.write_file("screenrc", b"startup_message off\nautodetach off\nterm xterm-256color\n")
+        sockets = os.path.join(self.workdir, "sockets")
+        os.mkdir(sockets, 0o700)
+        viewer = f"{shlex.quote(BINARY)} help.hlp 20; echo $? > status"
+        command = f"unset TMUX; exec screen -c screenrc sh -c {shlex.quote(viewer)}"
+        pane = Tmux(self.workdir).start(command, {"SCREENDIR": sockets, "COLORTERM": "truecolor"})
+        self.panes.append(pane)
+        pane.wait_for_text("RECORD 0000020")
+        captured = pane.tmux("capture-pane", "-p", "-e", "-N").stdout.split("\n")[:25]
+        # capture-pane carries colours from row to row.
+        screen = ansi.Screen(25, 80)
+        for row, text in enumerate(captured, start=1):
+            screen.row, screen.column = row, 1
+            screen.feed(text.encode())
+        default = sum(look[1] is None for row in screen.looks for look in row)
+        self.assertEqual(default, 0, "cells in the terminal's default background")
+        self.assertEqual(screen.looks[1][0][1][0], "indexed", "no direct colour inside screen")
         pane.keys("Escape")
         self.assertEqual(self.status(), 0)
 

@@ -1,11 +1,29 @@
 #include "support/test_terminal.h"
 
 #include <array>
+#include <cstdlib>
+
+#include "console/pc_palette.h"
 
 namespace tomepeek::test_support {
 namespace {
 
 constexpr std::array<int, 8> PC_OF_ANSI{0, 4, 2, 6, 1, 5, 3, 7};
+
+// ANSI colour n (0-7) or its bright form (8-15) as this terminal's theme shows it.
+int themeColour(int ansi) {
+    const int pc = PC_OF_ANSI.at(static_cast<std::size_t>(ansi & 7)) + (ansi & 8);
+    return static_cast<int>(PC_PALETTE.at(static_cast<std::size_t>(pc)));
+}
+
+// xterm's 256 colours past the theme's 16: a 6x6x6 cube, then a grey ramp.
+int indexedColour(int index) {
+    if (index >= 232) return (8 + 10 * (index - 232)) * 0x010101;
+    constexpr std::array<int, 6> steps{0, 95, 135, 175, 215, 255};
+    const auto step = [&](int level) { return steps.at(static_cast<std::size_t>(level)); };
+    const int cube = index - 16;
+    return step(cube / 36) << 16 | step(cube / 6 % 6) << 8 | step(cube % 6);
+}
 
 std::string hexByte(unsigned char byte) {
     constexpr std::string_view digits = "0123456789abcdef";
@@ -13,6 +31,21 @@ std::string hexByte(unsigned char byte) {
 }
 
 }  // namespace
+
+int TestTerminal::pcColourOf(int shown) {
+    if (shown == DEFAULT_COLOUR) return -1;
+    const auto rgb = static_cast<std::uint32_t>(shown);
+    for (std::size_t colour = 0; colour < PC_PALETTE.size(); ++colour) {
+        // The 256-colour cube comes within ten steps of each palette colour.
+        constexpr int near = 10;
+        if (std::abs(redOf(rgb) - redOf(PC_PALETTE[colour])) <= near &&
+            std::abs(greenOf(rgb) - greenOf(PC_PALETTE[colour])) <= near &&
+            std::abs(blueOf(rgb) - blueOf(PC_PALETTE[colour])) <= near) {
+            return static_cast<int>(colour);
+        }
+    }
+    return -1;
+}
 
 TestTerminal::TestTerminal(int rows, int columns, bool erasesInBackground)
     : rows_(rows),
@@ -103,31 +136,64 @@ std::size_t TestTerminal::controlSequence(std::string_view bytes, std::size_t st
 
 void TestTerminal::selectGraphicRendition(const std::vector<int>& parameters,
                                           std::string_view text) {
-    for (const int p : parameters) {
+    for (std::size_t at = 0; at < parameters.size(); ++at) {
+        const int p = parameters[at];
         if (p <= 0) {
             foreground_ = background_ = DEFAULT_COLOUR;
-            bold_ = blink_ = false;
+            bold_ = reverse_ = blink_ = false;
         } else if (p == 1 || p == 22) {
             bold_ = p == 1;
         } else if (p == 5 || p == 25) {
             blink_ = p == 5;
+        } else if (p == 7 || p == 27) {
+            reverse_ = p == 7;
         } else if (p >= 30 && p <= 37) {
-            foreground_ = p - 30;
+            foreground_ = themeColour(p - 30);
         } else if (p >= 90 && p <= 97) {
-            foreground_ = p - 90 + 8;
+            foreground_ = themeColour(p - 90 + 8);
         } else if (p >= 40 && p <= 47) {
-            background_ = p - 40;
+            background_ = themeColour(p - 40);
+        } else if (p >= 100 && p <= 107) {
+            background_ = themeColour(p - 100 + 8);
+        } else if (p == 38) {
+            foreground_ = extendedColour(parameters, at, text);
+        } else if (p == 48) {
+            background_ = extendedColour(parameters, at, text);
         } else {
             problems_.push_back("unexpected rendition in " + std::string(text));
         }
     }
 }
 
-void TestTerminal::erase(int row, int fromColumn, int toColumn) {
-    Cell blank;
-    if (erasesInBackground_ && background_ != DEFAULT_COLOUR) {
-        blank.background = PC_OF_ANSI[static_cast<std::size_t>(background_)];
+int TestTerminal::extendedColour(const std::vector<int>& parameters, std::size_t& at,
+                                 std::string_view text) {
+    const auto value = [&](std::size_t offset) {
+        return at + offset < parameters.size() ? parameters[at + offset] : -1;
+    };
+    const auto inByte = [](int v) { return v >= 0 && v <= 255; };
+    if (value(1) == 5 && inByte(value(2))) {
+        const int index = value(2);
+        at += 2;
+        if (index < 16) {
+            problems_.push_back("theme colour in " + std::string(text));
+            return DEFAULT_COLOUR;
+        }
+        return indexedColour(index);
     }
+    if (value(1) == 2 && inByte(value(2)) && inByte(value(3)) && inByte(value(4))) {
+        const int rgb = value(2) << 16 | value(3) << 8 | value(4);
+        at += 4;
+        return rgb;
+    }
+    problems_.push_back("malformed colour in " + std::string(text));
+    at = parameters.size();
+    return DEFAULT_COLOUR;
+}
+
+void TestTerminal::erase(int row, int fromColumn, int toColumn) {
+    // Erased cells are never reversed; with bce they take the background.
+    Cell blank;
+    if (erasesInBackground_) blank.background = background_;
     for (int column = fromColumn; column <= toColumn; ++column) cellAt(row, column) = blank;
 }
 
@@ -171,15 +237,10 @@ std::size_t TestTerminal::character(std::string_view bytes, std::size_t start) {
 void TestTerminal::put(char32_t character) {
     Cell& cell = cellAt(cursorRow_, cursorColumn_);
     cell.character = character;
-    if (foreground_ == DEFAULT_COLOUR) {
-        cell.foreground = DEFAULT_COLOUR;
-    } else {
-        cell.foreground = PC_OF_ANSI[static_cast<std::size_t>(foreground_ & 7)] +
-                          (foreground_ >= 8 || bold_ ? 8 : 0);
-    }
-    cell.background = background_ == DEFAULT_COLOUR
-                          ? DEFAULT_COLOUR
-                          : PC_OF_ANSI[static_cast<std::size_t>(background_)];
+    cell.foreground = foreground_;
+    cell.background = background_;
+    cell.bold = bold_;
+    cell.reverse = reverse_;
     cell.blink = blink_;
     // Autowrap is off: the last column takes every further character.
     if (cursorColumn_ < columns_) ++cursorColumn_;

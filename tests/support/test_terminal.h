@@ -8,18 +8,24 @@ namespace tomepeek::test_support {
 
 // A small terminal emulator that understands exactly what the renderer may
 // send (CSI H, J, K, m, h, l; BEL; printable UTF-8) with autowrap off, and
-// records anything else as a problem. Colours are kept as PC colour numbers
-// so a cell can be compared with the screen model.
+// records anything else as a problem. Colours are kept as what they show
+// (0xRRGGBB); its theme for the sixteen numbered colours is the PC's palette.
 class TestTerminal {
   public:
     static constexpr int DEFAULT_COLOUR = -1;
 
     struct Cell {
         char32_t character = U' ';
-        int foreground = DEFAULT_COLOUR;  // PC colour 0-15
-        int background = DEFAULT_COLOUR;  // PC colour 0-7
+        int foreground = DEFAULT_COLOUR;  // 0xRRGGBB
+        int background = DEFAULT_COLOUR;
+        bool bold = false;
+        bool reverse = false;
         bool blink = false;
     };
+
+    // The PC colour that a shown colour stands for: the palette's nearest,
+    // when it is near enough to be taken for it; -1 otherwise.
+    static int pcColourOf(int shown);
 
     TestTerminal(int rows, int columns, bool erasesInBackground = true);
 
@@ -37,6 +43,9 @@ class TestTerminal {
     std::size_t controlSequence(std::string_view bytes, std::size_t start);
     std::size_t character(std::string_view bytes, std::size_t start);
     void selectGraphicRendition(const std::vector<int>& parameters, std::string_view text);
+    // The colour of an extended (38/48) rendition at parameters[at]; moves
+    // `at` past it. DEFAULT_COLOUR, with a problem recorded, when malformed.
+    int extendedColour(const std::vector<int>& parameters, std::size_t& at, std::string_view text);
     void erase(int row, int fromColumn, int toColumn);
     void put(char32_t character);
     Cell& cellAt(int row, int column);
@@ -47,9 +56,10 @@ class TestTerminal {
     std::vector<Cell> cells_;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
-    int foreground_ = DEFAULT_COLOUR;  // ANSI 0-7, or 8-15 for 90-97
+    int foreground_ = DEFAULT_COLOUR;  // 0xRRGGBB
     int background_ = DEFAULT_COLOUR;
     bool bold_ = false;
+    bool reverse_ = false;
     bool blink_ = false;
     int bells_ = 0;
     std::vector<std::string> problems_;

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -134,6 +137,55 @@ TEST_F(HeadlessTerminal, FramesGoToOutputWithStartAndEndSequences) {
     EXPECT_NE(last.rfind(caps.showCursor), std::string::npos);
     terminal->present(screen);
     EXPECT_EQ(drain(output.read.get()), "");  // nothing after the end
+}
+
+// A terminal whose window may shrink without a signal reaching the program.
+struct Pty {
+    UniqueFd master, slave;
+    Pty() {
+        // Opened by name, not openpty: valgrind does not know the ioctl
+        // that openpty uses.
+        master.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!master || ::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) {
+            throw std::runtime_error("pty");
+        }
+        slave.reset(::open(::ptsname(master.get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!slave) throw std::runtime_error("pty");
+        termios modes{};
+        ::tcgetattr(slave.get(), &modes);
+        ::cfmakeraw(&modes);  // the bytes as sent, line ends untranslated
+        ::tcsetattr(slave.get(), TCSANOW, &modes);
+    }
+    void resize(int rows, int columns) const {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master.get(), TIOCSWINSZ, &size);
+    }
+};
+
+TEST_F(HeadlessTerminal, TheEndFollowsTheWindowsSizeAtTheEnd) {
+    Pipe input;
+    Pty pty;
+    pty.resize(25, 80);
+    auto terminal = terminalOn(input.read.get(), pty.slave.get());
+    Screen screen;
+    for (int row = 2; row <= 20; ++row) {
+        screen.moveCursor(row, 1);
+        screen.writeText("RECORD " + std::to_string(row - 1));
+    }
+    screen.moveCursor(24, 1);
+    terminal->present(screen);
+    drain(pty.master.get());
+
+    // Row 20, where the cursor now goes, shows a record: the prompt needs a
+    // row of its own below it, and the frame the new size.
+    pty.resize(20, 60);
+    terminal->finish(screen);
+    const std::string last = drain(pty.master.get());
+    const TerminalCapabilities caps = fallbackCapabilities(true);
+    EXPECT_NE(last.find(caps.clearScreen), std::string::npos) << last;
+    EXPECT_NE(last.find("\x1b[20;1H" + caps.resetAttributes + "\r\n"), std::string::npos) << last;
 }
 
 TEST_F(HeadlessTerminal, OutputClosedByTheReaderEndsOutputQuietly) {

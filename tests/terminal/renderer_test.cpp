@@ -23,11 +23,33 @@ TerminalState stateOf(int rows, int columns) {
     return state;
 }
 
-TerminalCapabilities capabilities(bool utf8 = true, bool bce = true, int colors = 16) {
+TerminalCapabilities capabilities(bool utf8 = true, bool bce = true,
+                                  ColourForm form = ColourForm::sixteen) {
     TerminalCapabilities caps = fallbackCapabilities(utf8);
     caps.backgroundColorErase = bce;
-    caps.colors = colors;
+    caps.colourForm = form;
     return caps;
+}
+
+TerminalCapabilities capabilities(ColourForm form, bool bce = true) {
+    return capabilities(true, bce, form);
+}
+
+constexpr std::array<ColourForm, 4> ALL_FORMS{ColourForm::none, ColourForm::sixteen,
+                                              ColourForm::indexed, ColourForm::direct};
+
+const char* nameOf(ColourForm form) {
+    switch (form) {
+        case ColourForm::none:
+            return "no colour";
+        case ColourForm::sixteen:
+            return "16 colours";
+        case ColourForm::indexed:
+            return "256 colours";
+        case ColourForm::direct:
+            return "direct colour";
+    }
+    return "?";
 }
 
 void put(Screen& screen, int row, int column, std::string_view text, int foreground,
@@ -76,12 +98,15 @@ void drawStatusLayout(Screen& screen) {
 }
 
 // Whether the emulated terminal shows the model, clipped, with nothing
-// painted outside the model's 80x25.
+// painted outside the model's 80x25. Colours are compared by what they show,
+// as the PC colours they stand for; without colour, reverse video must stand
+// for the light grey background and bold for the bright foregrounds.
 ::testing::AssertionResult showsModel(const TestTerminal& terminal, const Screen& model,
-                                      bool utf8 = true) {
+                                      const TerminalCapabilities& caps) {
     if (!terminal.problems().empty()) {
         return ::testing::AssertionFailure() << "problem: " << terminal.problems().front();
     }
+    const bool colour = caps.colourForm != ColourForm::none;
     for (int row = 1; row <= terminal.rows(); ++row) {
         for (int column = 1; column <= terminal.columns(); ++column) {
             const TestTerminal::Cell& shown = terminal.at(row, column);
@@ -89,19 +114,33 @@ void drawStatusLayout(Screen& screen) {
                 return " at " + std::to_string(row) + "," + std::to_string(column);
             };
             if (row > SCREEN_ROWS || column > SCREEN_COLUMNS) {
-                if (shown.character != U' ' || shown.background != TestTerminal::DEFAULT_COLOUR) {
+                if (shown.character != U' ' || shown.background != TestTerminal::DEFAULT_COLOUR ||
+                    shown.reverse) {
                     return ::testing::AssertionFailure() << "painted outside the model" << where();
                 }
                 continue;
             }
             const Cell& cell = model.cell(row, column);
-            const char32_t expected = utf8 ? codePage437ToUnicode(cell.glyph)
-                                           : static_cast<char32_t>(asciiStandIn(cell.glyph));
-            if (shown.character != expected || shown.background != ((cell.attribute >> 4) & 7)) {
-                return ::testing::AssertionFailure() << "wrong glyph or background" << where();
+            const int foreground = cell.attribute & 15;
+            const int background = (cell.attribute >> 4) & 7;
+            const char32_t expected = caps.utf8 ? codePage437ToUnicode(cell.glyph)
+                                                : static_cast<char32_t>(asciiStandIn(cell.glyph));
+            if (shown.character != expected) {
+                return ::testing::AssertionFailure() << "wrong glyph" << where();
             }
-            if (expected != U' ' && (shown.foreground != (cell.attribute & 15) ||
-                                     shown.blink != ((cell.attribute & 0x80) != 0))) {
+            const bool backgroundRight =
+                colour ? TestTerminal::pcColourOf(shown.background) == background && !shown.reverse
+                       : shown.background == TestTerminal::DEFAULT_COLOUR &&
+                             shown.reverse == (background == 7);
+            if (!backgroundRight) {
+                return ::testing::AssertionFailure() << "wrong background" << where();
+            }
+            if (expected == U' ') continue;
+            const bool foregroundRight =
+                colour ? TestTerminal::pcColourOf(shown.foreground) == foreground && !shown.bold
+                       : shown.foreground == TestTerminal::DEFAULT_COLOUR &&
+                             shown.bold == (foreground >= 8);
+            if (!foregroundRight || shown.blink != ((cell.attribute & 0x80) != 0)) {
                 return ::testing::AssertionFailure() << "wrong foreground or blink" << where();
             }
         }
@@ -122,51 +161,93 @@ TEST(Renderer, FirstFrameClearsInDefaultColoursThenPaintsExplicitColours) {
     EXPECT_EQ(frame(screen, state, capabilities()), "");
 }
 
-TEST(Renderer, PcColoursMapToAnsiColours) {
+// The PC's colours in each form: the terminal's sixteen (bright never as
+// bold), the nearest 256-colour cube or grey entries (never the theme's 0-15),
+// the palette itself, or no colour with mono attributes standing in.
+TEST(Renderer, EachColourFormWritesThePcColoursItsOwnWay) {
     struct Case {
+        ColourForm form;
         int foreground;
         int background;
-        int colors;
         const char* rendition;
     };
+    using enum ColourForm;
     const Case cases[] = {
-        {7, 0, 16, "0;37;40"},     {1, 0, 16, "0;34;40"},    {4, 0, 16, "0;31;40"},
-        {3, 0, 16, "0;36;40"},     {6, 0, 16, "0;33;40"},    {2, 5, 16, "0;32;45"},
-        {0, 7, 16, "0;30;47"},     {8, 0, 16, "0;90;40"},    {9, 0, 16, "0;94;40"},
-        {12, 0, 16, "0;91;40"},    {14, 1, 16, "0;93;44"},   {15, 7, 16, "0;97;47"},
-        {5, 12, 16, "0;35;41"},    {23, 6, 16, "0;5;37;43"}, {31, 3, 16, "0;5;97;46"},
-        {7, 0, 8, "0;37;40"},      {14, 1, 8, "0;1;33;44"},  {8, 0, 8, "0;1;30;40"},
-        {28, 2, 8, "0;5;1;31;42"},
+        {sixteen, 7, 0, "0;37;40"},
+        {sixteen, 1, 0, "0;34;40"},
+        {sixteen, 4, 0, "0;31;40"},
+        {sixteen, 3, 0, "0;36;40"},
+        {sixteen, 6, 0, "0;33;40"},
+        {sixteen, 2, 5, "0;32;45"},
+        {sixteen, 0, 7, "0;30;47"},
+        {sixteen, 8, 0, "0;90;40"},
+        {sixteen, 9, 0, "0;94;40"},
+        {sixteen, 12, 0, "0;91;40"},
+        {sixteen, 14, 1, "0;93;44"},
+        {sixteen, 15, 7, "0;97;47"},
+        {sixteen, 5, 12, "0;35;41"},
+        {sixteen, 23, 6, "0;5;37;43"},
+        {sixteen, 31, 3, "0;5;97;46"},
+        {indexed, 7, 0, "0;38;5;248;48;5;16"},
+        {indexed, 15, 7, "0;38;5;231;48;5;248"},
+        {indexed, 8, 0, "0;38;5;240;48;5;16"},
+        {indexed, 6, 1, "0;38;5;130;48;5;19"},
+        {indexed, 28, 2, "0;5;38;5;203;48;5;34"},
+        {direct, 7, 0, "0;38;2;170;170;170;48;2;0;0;0"},
+        {direct, 15, 7, "0;38;2;255;255;255;48;2;170;170;170"},
+        {direct, 6, 1, "0;38;2;170;85;0;48;2;0;0;170"},
+        {direct, 29, 5, "0;5;38;2;255;85;255;48;2;170;0;170"},
+        {none, 7, 0, "0"},
+        {none, 0, 7, "0;7"},
+        {none, 15, 7, "0;1;7"},
+        {none, 14, 1, "0;1"},
+        {none, 31, 7, "0;5;1;7"},
     };
     for (const Case& c : cases) {
         Screen screen = blankScreen();
         put(screen, 1, 1, "X", c.foreground, c.background);
         TerminalState state = stateOf(1, 1);
-        EXPECT_EQ(frame(screen, state, capabilities(true, true, c.colors)),
+        EXPECT_EQ(frame(screen, state, capabilities(c.form)),
                   std::string(FULL_CLEAR) + "\x1b[" + c.rendition + "mX")
-            << c.foreground << " on " << c.background << ", " << c.colors << " colours";
+            << c.foreground << " on " << c.background << ", " << nameOf(c.form);
     }
 }
 
 TEST(Renderer, ColourChangesSendOnlyWhatChanges) {
     struct Case {
-        int fromForeground, fromBackground, toForeground, toBackground, colors;
-        const char* change;
+        ColourForm form;
+        int fromForeground, fromBackground, toForeground, toBackground;
+        const char* change;  // empty: the two look alike, nothing is sent
     };
+    using enum ColourForm;
     const Case cases[] = {
-        {7, 0, 15, 0, 16, "97"}, {7, 0, 7, 1, 16, "44"},  {15, 7, 0, 7, 16, "30"},
-        {7, 0, 23, 0, 16, "5"},  {23, 0, 7, 0, 16, "25"}, {7, 0, 15, 0, 8, "1"},
-        {15, 0, 7, 0, 8, "22"},  {15, 0, 9, 0, 8, "34"},  {14, 1, 4, 2, 8, "22;31;42"},
+        {sixteen, 7, 0, 15, 0, "97"},
+        {sixteen, 7, 0, 7, 1, "44"},
+        {sixteen, 15, 7, 0, 7, "30"},
+        {sixteen, 7, 0, 23, 0, "5"},
+        {sixteen, 23, 0, 7, 0, "25"},
+        {sixteen, 14, 1, 4, 2, "31;42"},
+        {indexed, 7, 0, 15, 0, "38;5;231"},
+        {indexed, 0, 7, 0, 0, "48;5;16"},
+        {direct, 7, 0, 7, 1, "48;2;0;0;170"},
+        {direct, 23, 0, 8, 0, "25;38;2;85;85;85"},
+        {none, 7, 0, 15, 0, "1"},
+        {none, 15, 0, 7, 0, "22"},
+        {none, 7, 0, 0, 7, "7"},
+        {none, 0, 7, 7, 0, "27"},
+        {none, 15, 7, 6, 1, "22;27"},
+        {none, 7, 0, 2, 1, ""},
     };
     for (const Case& c : cases) {
         Screen screen = blankScreen();
         put(screen, 1, 1, "a", c.fromForeground, c.fromBackground);
         put(screen, 1, 2, "b", c.toForeground, c.toBackground);
         TerminalState state = stateOf(1, 2);
-        const std::string out = frame(screen, state, capabilities(true, true, c.colors));
-        EXPECT_TRUE(out.ends_with(std::string("a\x1b[") + c.change + "mb"))
+        const std::string out = frame(screen, state, capabilities(c.form));
+        const std::string change = *c.change == '\0' ? "" : std::string("\x1b[") + c.change + "m";
+        EXPECT_TRUE(out.ends_with("a" + change + "b"))
             << c.fromForeground << "/" << c.fromBackground << " to " << c.toForeground << "/"
-            << c.toBackground << ": " << out;
+            << c.toBackground << ", " << nameOf(c.form) << ": " << out;
     }
 }
 
@@ -207,8 +288,24 @@ TEST(Renderer, OneChangedStatusRowIsSmall) {
     EXPECT_LE(frame(screen, state, caps).size(), 100u);
 }
 
+// Bytes of the longest change of both colours and blink a form sends.
+std::size_t longestChange(ColourForm form) {
+    switch (form) {
+        case ColourForm::none:
+            return std::string_view("\x1b[0;5;1;7m").size();
+        case ColourForm::sixteen:
+            return std::string_view("\x1b[0;5;97;47m").size();
+        case ColourForm::indexed:
+            return std::string_view("\x1b[0;5;38;5;231;48;5;248m").size();
+        case ColourForm::direct:
+            return std::string_view("\x1b[0;5;38;2;255;255;255;48;2;170;170;170m").size();
+    }
+    return 0;
+}
+
 // Per row a move and an erase (about ten bytes) on top of the text itself;
-// colours once. Blank tails without bce cost their blanks.
+// colours once. Blank tails without bce cost their blanks, where erasing
+// would not give black.
 TEST(Renderer, FullRepaintOfAPageStaysSmall) {
     std::size_t text = 0;
     const Screen page = greyPage();
@@ -217,45 +314,64 @@ TEST(Renderer, FullRepaintOfAPageStaysSmall) {
         while (end > 0 && page.cell(row, end).glyph == ' ') --end;
         text += static_cast<std::size_t>(end);
     }
-    const std::size_t overhead = FULL_CLEAR.size() + 10;
+    for (const ColourForm form : ALL_FORMS) {
+        const std::size_t overhead = FULL_CLEAR.size() + longestChange(form) + 10;
+        Screen screen = greyPage();
+        TerminalState withErase = stateOf(24, 80);
+        EXPECT_LE(frame(screen, withErase, capabilities(form)).size(), text + 24 * 10 + overhead)
+            << nameOf(form);
 
-    Screen screen = greyPage();
-    TerminalState withErase = stateOf(24, 80);
-    EXPECT_LE(frame(screen, withErase, capabilities()).size(),
-              text + std::size_t{24} * 10 + overhead);
+        // Without colour the page's blanks are plain, which erasing gives
+        // whatever the terminal's erase does with colours.
+        screen = greyPage();
+        TerminalState withoutErase = stateOf(24, 80);
+        const std::string padded = frame(screen, withoutErase, capabilities(form, false));
+        if (form == ColourForm::none) {
+            EXPECT_LE(padded.size(), text + 24 * 10 + overhead);
+        } else {
+            EXPECT_EQ(padded.find("\x1b[K"), std::string::npos) << nameOf(form);
+            EXPECT_LE(padded.size(), 24 * (80 + 7) + overhead) << nameOf(form);
+        }
 
-    screen = greyPage();
-    TerminalState withoutErase = stateOf(24, 80);
-    const std::string padded = frame(screen, withoutErase, capabilities(true, false));
-    EXPECT_EQ(padded.find("\x1b[K"), std::string::npos);
-    EXPECT_LE(padded.size(), std::size_t{24} * (80 + 7) + overhead);
-
-    screen = greyPage();
-    drawStatusLayout(screen);
-    TerminalState status = stateOf(25, 80);
-    EXPECT_LE(frame(screen, status, capabilities()).size(),
-              text + std::size_t{80} + std::size_t{25} * 10 + overhead);
+        screen = greyPage();
+        drawStatusLayout(screen);
+        TerminalState status = stateOf(25, 80);
+        EXPECT_LE(frame(screen, status, capabilities(form)).size(),
+                  text + 80 + 25 * 10 + 3 * longestChange(form) + overhead)
+            << nameOf(form);
+    }
 }
 
-TEST(Renderer, ErasesToLineEndOnlyWhereTheTerminalErasesInColourUpToItsLastColumn) {
+TEST(Renderer, ErasesToLineEndOnlyWhereErasingGivesTheModelsBlanksUpToItsLastColumn) {
     struct Case {
         int rows, columns;
         bool bce;
+        ColourForm form;
+        int background;
         bool erases;
     };
+    using enum ColourForm;
     for (const Case& c :
-         {Case{25, 80, true, true}, Case{25, 80, false, false}, Case{25, 100, true, false},
-          Case{30, 100, false, false}, Case{20, 60, true, true}}) {
+         {Case{25, 80, true, sixteen, 1, true}, Case{25, 80, false, sixteen, 1, false},
+          Case{25, 100, true, sixteen, 1, false}, Case{30, 100, false, sixteen, 1, false},
+          Case{20, 60, true, sixteen, 1, true}, Case{25, 80, true, direct, 1, true},
+          Case{25, 80, false, indexed, 1, false}, Case{25, 80, false, none, 1, true},
+          Case{25, 80, true, none, 7, false}}) {
         Screen screen = greyPage();
-        put(screen, 5, 1, "blue row", 15, 1);
-        put(screen, 5, 9, std::string(72, ' '), 15, 1);
+        put(screen, 5, 1, "coloured row", 15, c.background);
+        put(screen, 5, 13, std::string(68, ' '), 15, c.background);
         TerminalState state = stateOf(c.rows, c.columns);
         TestTerminal terminal(c.rows, c.columns, c.bce);
-        const TerminalCapabilities caps = capabilities(true, c.bce);
+        const TerminalCapabilities caps = capabilities(true, c.bce, c.form);
         const std::string out = frame(screen, state, caps);
         terminal.feed(out);
-        EXPECT_EQ(out.find("\x1b[K") != std::string::npos, c.erases) << c.columns << c.bce;
-        EXPECT_TRUE(showsModel(terminal, screen)) << c.columns << "x" << c.rows << " " << c.bce;
+        const auto what = [&] {
+            return std::to_string(c.columns) + "x" + std::to_string(c.rows) + " bce " +
+                   std::to_string(c.bce) + ", " + nameOf(c.form) + ", background " +
+                   std::to_string(c.background);
+        };
+        EXPECT_EQ(out.find("coloured row\x1b[K") != std::string::npos, c.erases) << what();
+        EXPECT_TRUE(showsModel(terminal, screen, caps)) << what();
     }
 }
 
@@ -270,7 +386,7 @@ TEST(Renderer, ClipsToASmallerTerminal) {
         put(screen, 25, 70, "more", 14, 4);
         put(screen, 2, 79, "xy", 14, 4);
         terminal.feed(frame(screen, state, capabilities(), true));
-        EXPECT_TRUE(showsModel(terminal, screen)) << columns << "x" << rows;
+        EXPECT_TRUE(showsModel(terminal, screen, capabilities())) << columns << "x" << rows;
         EXPECT_EQ(terminal.cursorRow(), std::min(2, rows));
         EXPECT_EQ(terminal.cursorColumn(), columns);
     }
@@ -321,7 +437,7 @@ TEST(Renderer, EveryByteOfTheModelBecomesAGlyph) {
         TestTerminal terminal(25, 80);
         const std::string out = frame(screen, state, capabilities(utf8));
         terminal.feed(out);
-        EXPECT_TRUE(showsModel(terminal, screen, utf8)) << utf8;
+        EXPECT_TRUE(showsModel(terminal, screen, capabilities(utf8))) << utf8;
         EXPECT_EQ(terminal.bells(), 0);
         if (!utf8) {
             for (const char c : out) EXPECT_TRUE(c == '\x1b' || (c >= ' ' && c <= '~')) << int(c);
@@ -345,19 +461,21 @@ TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
     struct Kind {
         int rows, columns;
         bool bce, utf8;
-        int colors;
+        ColourForm form;
     };
+    using enum ColourForm;
     std::mt19937 random(20240611);
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    for (const Kind& kind :
-         {Kind{25, 80, true, true, 16}, Kind{24, 80, false, true, 16}, Kind{20, 60, true, false, 8},
-          Kind{30, 100, true, true, 16}, Kind{30, 100, false, false, 8}}) {
+    for (const Kind& kind : {Kind{25, 80, true, true, sixteen}, Kind{24, 80, false, true, indexed},
+                             Kind{20, 60, true, false, sixteen}, Kind{30, 100, true, true, direct},
+                             Kind{30, 100, false, false, none}, Kind{25, 80, true, true, none},
+                             Kind{25, 80, false, true, direct}}) {
         Screen screen = blankScreen();
         TerminalState state = stateOf(kind.rows, kind.columns);
         TestTerminal terminal(kind.rows, kind.columns, kind.bce);
-        const TerminalCapabilities caps = capabilities(kind.utf8, kind.bce, kind.colors);
+        const TerminalCapabilities caps = capabilities(kind.utf8, kind.bce, kind.form);
         for (int step = 0; step < 60; ++step) {
             for (int change = pick(0, 6); change > 0; --change) {
                 const int row = pick(1, 25);
@@ -372,30 +490,35 @@ TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
             }
             if (step == 30) state.contentsKnown = false;  // as after a resize or continue
             terminal.feed(frame(screen, state, caps, step % 10 == 9));
-            ASSERT_TRUE(showsModel(terminal, screen, kind.utf8))
-                << kind.columns << "x" << kind.rows << " step " << step;
+            ASSERT_TRUE(showsModel(terminal, screen, caps))
+                << kind.columns << "x" << kind.rows << " " << nameOf(kind.form) << " step " << step;
         }
     }
 }
 
-// A full terminal with bce is cleared in the colours of most blank cells,
-// which then cost nothing: per row one cursor address, then the text.
+// A full terminal with bce (or without colour) is cleared as most blank
+// cells look, which then cost nothing: per row one cursor address, then the
+// text, and a colour change where the colours change.
 TEST(Renderer, FirstFrameOfAPageSendsLittleMoreThanItsText) {
-    Screen screen = greyPage();
-    drawStatusLayout(screen);
-    std::size_t text = 0;
-    for (int row = 1; row <= 25; ++row) {
-        int end = 80;
-        while (end > 0 && screen.cell(row, end).glyph == ' ' && row > 1) --end;
-        text += static_cast<std::size_t>(end);
+    for (const ColourForm form : ALL_FORMS) {
+        Screen screen = greyPage();
+        drawStatusLayout(screen);
+        std::size_t text = 0;
+        for (int row = 1; row <= 25; ++row) {
+            int end = 80;
+            while (end > 0 && screen.cell(row, end).glyph == ' ' && row > 1) --end;
+            text += static_cast<std::size_t>(end);
+        }
+        TerminalState state = stateOf(25, 80);
+        const TerminalCapabilities caps = capabilities(form, form != ColourForm::none);
+        const std::string out = frame(screen, state, caps);
+        TestTerminal terminal(25, 80, caps.backgroundColorErase);
+        terminal.feed(out);
+        EXPECT_TRUE(showsModel(terminal, screen, caps)) << nameOf(form);
+        EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << nameOf(form);
+        EXPECT_LE(out.size(), text + 24 * 7 + FULL_CLEAR.size() + 4 * longestChange(form))
+            << nameOf(form);
     }
-    TerminalState state = stateOf(25, 80);
-    const std::string out = frame(screen, state, capabilities());
-    TestTerminal terminal(25, 80);
-    terminal.feed(out);
-    EXPECT_TRUE(showsModel(terminal, screen));
-    EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
-    EXPECT_LE(out.size(), text + std::size_t{24} * 7 + FULL_CLEAR.size() + 40);
 }
 
 TEST(Renderer, StartAndEndSequences) {
@@ -410,28 +533,42 @@ TEST(Renderer, StartAndEndSequences) {
 namespace tomepeek {
 namespace {
 
-TEST(Renderer, TheShellGetsAFreshLineOnlyWhenTheCursorsRowHoldsText) {
+// The cursor goes where the final frame leaves it, the model's cursor
+// clipped to the window; the prompt must not come over what that row shows.
+TEST(Renderer, TheShellGetsAFreshLineOnlyWhenTheCursorsRowShowsText) {
     const TerminalCapabilities caps = fallbackCapabilities(true);
     const std::string lineEnd = caps.resetAttributes + "\r\n";
     struct Case {
         const char* what;
-        int row, column;
+        int rows, columns;
+        int textRow, textColumn;
         std::string_view text;
         std::uint8_t attribute;
+        int cursorRow, cursorColumn;
         bool freshLine;
     };
-    for (const Case& c : {Case{"blank row", 24, 1, "", 0x07, false},
-                          Case{"record on the row", 24, 1, "RECORD", 0x07, true},
-                          Case{"text only left of the cursor", 24, 10, "LEFT", 0x07, false},
-                          Case{"cursor past column 80", 24, 81, "", 0x07, false},
-                          Case{"blanks on grey", 24, 1, "    ", 0x70, true},
-                          Case{"zero bytes", 24, 1, std::string_view("\0\0\0", 3), 0x07, false}}) {
+    const std::string_view zeros("\0\0\0", 3);
+    for (const Case& c : {
+             Case{"blank row", 25, 80, 24, 1, "", 0x07, 24, 1, false},
+             Case{"record on the row", 25, 80, 24, 1, "RECORD", 0x07, 24, 1, true},
+             Case{"text only left of the cursor", 25, 80, 24, 1, "LEFT", 0x07, 24, 10, false},
+             Case{"cursor past column 80", 25, 80, 24, 1, "", 0x07, 24, 81, false},
+             Case{"blanks on grey", 25, 80, 24, 1, "    ", 0x70, 24, 1, true},
+             Case{"zero bytes", 25, 80, 24, 1, zeros, 0x07, 24, 1, false},
+             Case{"window's last row shows a record", 20, 60, 20, 1, "RECORD", 0x07, 24, 1, true},
+             Case{"record only below the window", 20, 60, 24, 1, "RECORD", 0x07, 24, 1, false},
+             Case{"record only right of the window", 20, 60, 20, 61, "RIGHT", 0x07, 24, 1, false},
+             Case{"24 rows, record on row 24", 24, 80, 24, 1, "RECORD", 0x07, 24, 1, true},
+             Case{"one row", 1, 80, 1, 1, "TOMEPEEK", 0x7F, 24, 1, true},
+         }) {
         Screen screen;
-        screen.moveCursor(c.row, 1);
+        screen.moveCursor(c.textRow, c.textColumn);
         screen.setAttribute(c.attribute);
         screen.writeText(c.text);
-        screen.moveCursor(c.row, c.column);
-        EXPECT_EQ(lineForTheShell(screen, caps), c.freshLine ? lineEnd : "") << c.what;
+        screen.moveCursor(c.cursorRow, c.cursorColumn);
+        EXPECT_EQ(lineForTheShell(screen, stateOf(c.rows, c.columns), caps),
+                  c.freshLine ? lineEnd : "")
+            << c.what;
     }
 }
 

@@ -46,12 +46,25 @@ class ScopedEnvironment {
     std::optional<std::string> old_;
 };
 
+TerminalEnvironment environmentOf(const std::string& term, const std::string& colourTerm = "",
+                                  bool tmux = false, bool screen = false) {
+    TerminalEnvironment environment;
+    environment.term = term;
+    environment.colourTerm = colourTerm;
+    environment.insideTmux = tmux;
+    environment.insideScreen = screen;
+    return environment;
+}
+
+TerminalCapabilities load(const std::string& term, bool utf8 = true) {
+    return loadTerminalCapabilities(environmentOf(term), utf8);
+}
+
 TEST(TerminalCapabilities, ReadsTheXtermEntry) {
-    const TerminalCapabilities caps = loadTerminalCapabilities("xterm-256color", true);
+    const TerminalCapabilities caps = load("xterm-256color");
     EXPECT_TRUE(caps.usable);
     EXPECT_TRUE(caps.utf8);
     EXPECT_TRUE(caps.backgroundColorErase);
-    EXPECT_EQ(caps.colors, 256);
     EXPECT_EQ(caps.cursorAddress, "\x1b[%i%p1%d;%p2%dH");
     EXPECT_EQ(caps.clearToEndOfLine, "\x1b[K");
     EXPECT_EQ(caps.hideCursor, "\x1b[?25l");
@@ -63,11 +76,10 @@ TEST(TerminalCapabilities, ReadsTheXtermEntry) {
     EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::f12));
 }
 
-TEST(TerminalCapabilities, LinuxConsoleHasEightColoursAndItsOwnKeys) {
-    const TerminalCapabilities caps = loadTerminalCapabilities("linux", false);
+TEST(TerminalCapabilities, LinuxConsoleHasItsOwnKeys) {
+    const TerminalCapabilities caps = load("linux", false);
     EXPECT_TRUE(caps.usable);
     EXPECT_FALSE(caps.utf8);
-    EXPECT_EQ(caps.colors, 8);
     EXPECT_EQ(keyFor(caps, "\x1b[[A"), extendedKey(scan::f1));
     EXPECT_EQ(keyFor(caps, "\x1b[1~"), extendedKey(scan::home));
     EXPECT_EQ(keyFor(caps, "\x1b[A"), extendedKey(scan::up));
@@ -76,14 +88,14 @@ TEST(TerminalCapabilities, LinuxConsoleHasEightColoursAndItsOwnKeys) {
 }
 
 TEST(TerminalCapabilities, WithoutCursorAddressingTheTerminalIsNotUsable) {
-    EXPECT_FALSE(loadTerminalCapabilities("dumb", true).usable);
-    EXPECT_FALSE(loadTerminalCapabilities("", true).usable);
+    EXPECT_FALSE(load("dumb").usable);
+    EXPECT_FALSE(load("").usable);
     const ScopedEnvironment noTerm("TERM", nullptr);
-    EXPECT_FALSE(loadTerminalCapabilities(nullptr, true).usable);
+    EXPECT_FALSE(loadTerminalCapabilities(TerminalEnvironment::ofProcess(), true).usable);
 }
 
 TEST(TerminalCapabilities, AnUnknownTerminalGetsTheXtermSet) {
-    const TerminalCapabilities caps = loadTerminalCapabilities("no-such-terminal-here", true);
+    const TerminalCapabilities caps = load("no-such-terminal-here");
     const TerminalCapabilities fallback = fallbackCapabilities(true);
     EXPECT_TRUE(caps.usable);
     EXPECT_EQ(caps.cursorAddress, fallback.cursorAddress);
@@ -92,17 +104,120 @@ TEST(TerminalCapabilities, AnUnknownTerminalGetsTheXtermSet) {
     EXPECT_EQ(caps.enableAutoMargins, "\x1b[?7h");
 }
 
-TEST(TerminalCapabilities, MultiplexersEraseInTheBackgroundColour) {
-    {
-        const ScopedEnvironment outsideTmux("TMUX", nullptr);
-        EXPECT_TRUE(loadTerminalCapabilities("tmux-256color", true).backgroundColorErase);
-        EXPECT_FALSE(loadTerminalCapabilities("screen-256color", true).backgroundColorErase);
-        EXPECT_FALSE(loadTerminalCapabilities("ansi", true).backgroundColorErase);
-        // An entry without rmam still gets autowrap switched off.
-        EXPECT_EQ(loadTerminalCapabilities("screen", true).disableAutoMargins, "\x1b[?7l");
+// Entries that declare direct colour, as no entry installed by default does.
+class DirectColourEntries {
+  public:
+    DirectColourEntries() {
+        const std::string source =
+            directory_.write("direct.ti",
+                             "tomepeek-rgb|declares direct colour the ncurses way,\n"
+                             "\tcolors#256, RGB, cup=\\E[%i%p1%d;%p2%dH,\n"
+                             "tomepeek-tc|declares direct colour the tmux way,\n"
+                             "\tcolors#8, Tc, cup=\\E[%i%p1%d;%p2%dH,\n");
+        const std::string command =
+            "tic -x -o '" + (directory_ / "terminfo") + "' '" + source + "' 2>/dev/null";
+        compiled_ = std::system(command.c_str()) == 0;
     }
-    const ScopedEnvironment insideTmux("TMUX", "/tmp/tmux-1000/default,1,0");
-    EXPECT_TRUE(loadTerminalCapabilities("screen-256color", true).backgroundColorErase);
+    bool compiled() const { return compiled_; }
+    std::string path() const { return directory_ / "terminfo"; }
+
+  private:
+    test_support::TemporaryDirectory directory_;
+    bool compiled_ = false;
+};
+
+const char* nameOf(ColourForm form) {
+    switch (form) {
+        case ColourForm::none:
+            return "none";
+        case ColourForm::sixteen:
+            return "16";
+        case ColourForm::indexed:
+            return "256";
+        case ColourForm::direct:
+            return "direct";
+    }
+    return "?";
+}
+
+TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
+    const DirectColourEntries entries;
+    ASSERT_TRUE(entries.compiled());
+    const ScopedEnvironment terminfo("TERMINFO", entries.path().c_str());
+    struct Case {
+        const char* term;
+        const char* colourTerm;
+        bool tmux, screen;
+        ColourForm form;
+    };
+    using enum ColourForm;
+    for (const Case& c : {
+             Case{"xterm-256color", "", false, false, indexed},
+             Case{"tmux-256color", "", true, false, indexed},
+             Case{"xterm", "", false, false, sixteen},
+             Case{"linux", "", false, false, sixteen},
+             Case{"no-such-terminal-here", "", false, false, sixteen},
+             Case{"vt100", "", false, false, none},
+             Case{"tomepeek-rgb", "", false, false, direct},
+             Case{"tomepeek-tc", "", false, false, direct},
+             Case{"tomepeek-rgb", "", false, true, direct},
+             Case{"xterm-256color", "truecolor", false, false, direct},
+             Case{"xterm-256color", "24bit", true, false, direct},
+             Case{"vt100", "truecolor", false, false, direct},
+             Case{"no-such-terminal-here", "24bit", false, false, direct},
+             Case{"xterm-256color", "yes", false, false, indexed},
+             Case{"xterm-256color", "TrueColor", false, false, indexed},
+             // GNU screen passes on the outer terminal's COLORTERM.
+             Case{"xterm-256color", "truecolor", false, true, indexed},
+             Case{"screen-256color", "truecolor", true, true, indexed},
+             Case{"screen", "24bit", false, true, sixteen},
+         }) {
+        const TerminalEnvironment environment =
+            environmentOf(c.term, c.colourTerm, c.tmux, c.screen);
+        EXPECT_EQ(nameOf(loadTerminalCapabilities(environment, true).colourForm), nameOf(c.form))
+            << c.term << " COLORTERM=" << c.colourTerm << " TMUX " << c.tmux << " STY " << c.screen;
+    }
+}
+
+TEST(TerminalCapabilities, BackgroundColourEraseIsTrustedWhereTheTerminalDoesIt) {
+    struct Case {
+        const char* term;
+        bool tmux, screen;
+        bool erases;
+    };
+    for (const Case& c : {
+             Case{"xterm-256color", false, false, true},
+             Case{"ansi", false, false, false},
+             Case{"no-such-terminal-here", false, false, true},
+             // tmux erases in the background colour though its entries lack bce.
+             Case{"tmux-256color", false, false, true},
+             Case{"tmux-256color", true, false, true},
+             Case{"screen-256color", true, false, true},
+             Case{"screen-256color", false, false, false},
+             // GNU screen does not, whatever TERM (its `term`) or TMUX say.
+             Case{"xterm-256color", false, true, false},
+             Case{"no-such-terminal-here", false, true, false},
+             Case{"screen-256color", true, true, false},
+             Case{"tmux-256color", true, true, false},
+         }) {
+        const TerminalEnvironment environment = environmentOf(c.term, "", c.tmux, c.screen);
+        EXPECT_EQ(loadTerminalCapabilities(environment, true).backgroundColorErase, c.erases)
+            << c.term << " TMUX " << c.tmux << " STY " << c.screen;
+    }
+    // An entry without rmam still gets autowrap switched off.
+    EXPECT_EQ(load("screen").disableAutoMargins, "\x1b[?7l");
+}
+
+TEST(TerminalCapabilities, TheEnvironmentIsReadFromTheProcess) {
+    const ScopedEnvironment term("TERM", "xterm-256color");
+    const ScopedEnvironment colourTerm("COLORTERM", "truecolor");
+    const ScopedEnvironment tmux("TMUX", "");
+    const ScopedEnvironment screen("STY", "1234.pts-0.host");
+    const TerminalEnvironment environment = TerminalEnvironment::ofProcess();
+    EXPECT_EQ(environment.term, "xterm-256color");
+    EXPECT_EQ(environment.colourTerm, "truecolor");
+    EXPECT_FALSE(environment.insideTmux);
+    EXPECT_TRUE(environment.insideScreen);
 }
 
 // Compiles terminfo source into a private database and points TERMINFO at it.
@@ -125,7 +240,10 @@ TEST_F(CraftedEntries, ACursorAddressThatMovesNothingIsRefused) {
         "tp-padding|cup padding only,\n\tcup=$<5>,\n"
         "tp-silent|cup that prints nothing,\n\tcup=%p1%p2,\n");
     for (const char* name : {"tp-empty", "tp-padding", "tp-silent"}) {
-        EXPECT_FALSE(loadTerminalCapabilities(name, true).usable) << name;
+        EXPECT_FALSE(
+            loadTerminalCapabilities(TerminalEnvironment{.term = name, .colourTerm = {}}, true)
+                .usable)
+            << name;
     }
 }
 
@@ -134,7 +252,8 @@ TEST_F(CraftedEntries, ACursorAddressThatCannotBeFollowedFallsBackToAnsi) {
         "tp-unknown|cup with a conditional,\n\tcup=\\E[%i%p1%d;%p2%?%t%;H,\n"
         "tp-overflow|cup whose sum leaves int,\n\tcup=\\E[%p1%{2147483647}%+%d;%p2%dH,\n");
     for (const char* name : {"tp-unknown", "tp-overflow"}) {
-        const TerminalCapabilities caps = loadTerminalCapabilities(name, true);
+        const TerminalCapabilities caps =
+            loadTerminalCapabilities(TerminalEnvironment{.term = name, .colourTerm = {}}, true);
         EXPECT_TRUE(caps.usable) << name;
         EXPECT_EQ(caps.cursorAddress, "\x1b[%i%p1%d;%p2%dH") << name;
     }
