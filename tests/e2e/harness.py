@@ -10,6 +10,7 @@ import unittest
 
 BINARY = os.environ.get("TOMEPEEK_BINARY", os.path.join(os.path.dirname(__file__), "../../build/tomepeek"))
 FOREGROUND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "foreground.py")
+RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recorder.py")
 RECORD_LENGTH = 80
 
 
@@ -135,12 +136,16 @@ class TerminalTest(unittest.TestCase):
         return path
 
     def run_viewer(self, *args, env=None, redirect="", width=80, height=25, job_control=False,
-                   limits=""):
+                   limits="", record=None):
         """Starts the binary in a pane: stty -g before and after go to files.
         With job_control it runs as its own foreground job, so it can be stopped.
-        `limits` are ulimit options for the program alone (say "-n 4")."""
+        `limits` are ulimit options for the program alone (say "-n 4").
+        With record, every byte it writes to the terminal is kept in that file."""
         quoted = " ".join(shlex.quote(a) for a in args)
-        if job_control:
+        if record:
+            quoted = f"{shlex.quote(record)} {shlex.quote(BINARY)} {quoted}"
+            binary = f"{shlex.quote(sys.executable)} {shlex.quote(RECORDER)}"
+        elif job_control:
             quoted = f"{shlex.quote(BINARY)} {quoted}"
             binary = f"{shlex.quote(sys.executable)} {shlex.quote(FOREGROUND)}"
         else:
