@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/run_time_error.h"
+#include "helpfile/hardware_errors.h"
 #include "helpfile/name_resolver.h"
 
 namespace tomepeek {
@@ -46,24 +47,6 @@ bool hasRefusedCharacter(const std::string& name) {
         if (isRefusedCharacter(name[i])) return true;
     }
     return false;
-}
-
-// Raises the failures that the hardware hook turns into errors at once.
-void raiseIfHardware(FileFailure failure) {
-    switch (failure) {
-        case FileFailure::driveNotReady:
-            throw RunTimeError(error::diskNotReady);
-        case FileFailure::unknownMedium:
-            throw RunTimeError(error::diskMediaError);
-        case FileFailure::writeProtected:
-            throw RunTimeError(error::permissionDenied);
-        case FileFailure::unknownUnit:
-            throw RunTimeError(error::deviceUnavailable);
-        case FileFailure::hardwareFailure:
-            throw RunTimeError(error::deviceIoError);
-        default:
-            return;
-    }
 }
 
 // A failed read or close.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/run_time_error.h"
+#include "helpfile/hardware_errors.h"
 
 namespace tomepeek {
 
@@ -122,15 +123,8 @@ std::optional<std::string> startingDirectory(FileServices& services, std::string
             throw RunTimeError(error::tooManyFiles);
         case FileFailure::outOfMemory:
             throw RunTimeError(error::outOfStringSpace);
-        case FileFailure::driveNotReady:
-            throw RunTimeError(error::diskNotReady);
-        case FileFailure::unknownMedium:
-            throw RunTimeError(error::diskMediaError);
-        case FileFailure::unknownUnit:
-            throw RunTimeError(error::deviceUnavailable);
-        case FileFailure::hardwareFailure:
-            throw RunTimeError(error::deviceIoError);
         default:
+            raiseIfHardware(failure);
             throw RunTimeError(error::pathFileAccessError);
     }
 }
