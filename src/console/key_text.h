@@ -16,6 +16,9 @@ inline KeyText extendedKey(unsigned char scanCode) {
     return KeyText{'\0', static_cast<char>(scanCode)};
 }
 
+// The character code of the key that leaves.
+inline constexpr unsigned char ESC_CODE = 27;
+
 namespace scan {
 inline constexpr unsigned char f1 = 59;
 inline constexpr unsigned char f2 = 60;

@@ -13,6 +13,13 @@ inline constexpr std::array<std::uint32_t, 16> PC_PALETTE{
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The colour numbers the program itself uses.
+namespace colour {
+inline constexpr int black = 0;
+inline constexpr int lightGrey = 7;
+inline constexpr int brightWhite = 15;
+}  // namespace colour
+
 constexpr int redOf(std::uint32_t rgb) {
     return static_cast<int>((rgb >> 16) & 0xFF);
 }

@@ -11,7 +11,7 @@ namespace tomepeek {
 
 namespace {
 
-constexpr std::uint8_t escape = 27;
+constexpr std::uint8_t escape = ESC_CODE;
 constexpr std::uint8_t bell = 7;
 constexpr std::uint8_t del = 127;
 constexpr unsigned char backspace = 8;

@@ -68,9 +68,8 @@ constexpr bool blinks(int attribute) {
 // Without colour, the mono attributes stand in for what the colours meant:
 // reverse video for the light grey background (the status line), bold for
 // the bright foregrounds.
-constexpr int LIGHT_GREY = 7;
 constexpr bool reversed(int attribute) {
-    return backgroundOf(attribute) == LIGHT_GREY;
+    return backgroundOf(attribute) == colour::lightGrey;
 }
 constexpr bool bold(int attribute) {
     return foregroundOf(attribute) >= 8;

@@ -250,7 +250,7 @@ KeyText TtyTerminal::pollKey() {
     if (const auto deadline = decoder_.deadline()) {
         if (auto key = decoder_.nextKey(*deadline + std::chrono::seconds{1})) return *key;
     }
-    return characterKey(27);
+    return characterKey(ESC_CODE);
 }
 
 void TtyTerminal::discardTypeAhead() {

@@ -2,6 +2,7 @@
 
 #include "cmdline/parse_command_line.h"
 #include "console/console_ops.h"
+#include "console/pc_palette.h"
 #include "console/program_end.h"
 #include "helpfile/help_file.h"
 #include "viewer/program.h"
@@ -12,8 +13,6 @@ namespace tomepeek {
 namespace {
 
 constexpr int firstPageRow = 2;
-constexpr int black = 0;
-constexpr int lightGrey = 7;
 
 void showPage(Program& program) {
     program.screenNumber = storeCounter(WideReal{program.screenNumber} + 1);
@@ -21,12 +20,12 @@ void showPage(Program& program) {
     setCursor(program.screen, firstPageRow, 1);
     program.pageLine = 1;
     while (program.pageLine <= program.commandLine.pageLength) {
-        setColors(program.screen, lightGrey, black);
+        setColors(program.screen, colour::lightGrey, colour::black);
         program.lineNumber = storeCounter(WideReal{program.lineNumber} + 1);
         loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber),
                        toInt32(program.lineNumber), program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
-        setColors(program.screen, black, lightGrey);
+        setColors(program.screen, colour::black, colour::lightGrey);
         program.pageLine = addReals(program.pageLine, 1);
     }
     showLineNumber(program);
@@ -44,7 +43,7 @@ void stepBackPage(Program& program) {
 }  // namespace
 
 void runViewer(Program& program) {
-    program.escKey = characterKey(27);
+    program.escKey = characterKey(ESC_CODE);
     program.pgUpKey = extendedKey(scan::pageUp);
     clearScreen(program.screen);
     parseCommandLine(program.commandLine, program.screen, program.helpFiles);
@@ -64,7 +63,7 @@ void waitForKey(Program& program) {
 }
 
 void finishViewer(Program& program) {
-    setCursor(program.screen, 24, 1);
+    setCursor(program.screen, WINDOW_ROWS, 1);
     closeAllFiles(program.helpFiles);
     endProgram(ExitStatus::normal);
 }

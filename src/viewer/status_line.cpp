@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console_ops.h"
+#include "console/pc_palette.h"
 #include "viewer/program.h"
 
 namespace tomepeek {
@@ -13,20 +14,17 @@ constexpr int statusRow = 1;
 constexpr int screenNumberColumn = 17;
 constexpr int lineNumberColumn = 28;
 constexpr int keyHelpColumn = 36;
-constexpr int black = 0;
-constexpr int lightGrey = 7;
-constexpr int brightWhite = 15;
 
 }  // namespace
 
 void drawStatusLine(Program& program) {
     Screen& screen = program.screen;
-    setColors(screen, black, lightGrey);
+    setColors(screen, colour::black, colour::lightGrey);
     writeText(screen, std::string(SCREEN_COLUMNS, ' '));
     setCursor(screen, statusRow, 1);
-    setColors(screen, brightWhite, lightGrey);
+    setColors(screen, colour::brightWhite, colour::lightGrey);
     writeText(screen, "TOMEPEEK ");
-    setColors(screen, black, lightGrey);
+    setColors(screen, colour::black, colour::lightGrey);
     writeLine(screen, "Screen:      Line:");
     setCursor(screen, statusRow, keyHelpColumn);
     writeLine(screen, "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT");
