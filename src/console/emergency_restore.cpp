@@ -25,7 +25,7 @@ Prepared prepared;
 std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-constexpr std::array crashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+constexpr std::array crashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
 alignas(16) std::array<std::byte, std::size_t{64} * 1024> alternateStack;
