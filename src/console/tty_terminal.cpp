@@ -208,6 +208,10 @@ void TtyTerminal::present(Screen& screen) {
     draw(screen, false);
 }
 
+bool TtyTerminal::interruptPending() {
+    return active_ && console_ && console_->relay && console_->relay->anyPending();
+}
+
 void TtyTerminal::waitForInput(Screen& screen) {
     if (!active_) return;
     present(screen);

@@ -57,6 +57,7 @@ class TtyTerminal final : public Terminal {
     KeyText pollKey() override;
     void waitForInput(Screen& screen) override;
     void present(Screen& screen) override;
+    bool interruptPending() override;
     void discardTypeAhead() override;
     void pause(std::chrono::milliseconds length) override;
     bool standardInputIsConsole() const override { return inputIsConsole_; }

@@ -3,6 +3,7 @@
 #include "cmdline/parse_command_line.h"
 #include "console/console_ops.h"
 #include "console/program_end.h"
+#include "console/terminal.h"
 #include "helpfile/help_file.h"
 #include "viewer/program.h"
 #include "viewer/status_line.h"
@@ -21,6 +22,9 @@ void showPage(Program& program) {
     setCursor(program.screen, firstPageRow, 1);
     program.pageLine = 1;
     while (program.pageLine <= program.pageLength) {
+        // A page may be millions of records long: a termination or a resize
+        // must not wait for its end.
+        actOnInterrupts(program.terminal, program.screen);
         setColors(program.screen, lightGrey, black);
         program.lineNumber = addReals(program.lineNumber, 1);
         loadHelpRecord(program.helpFiles, toInt16(program.fileNumber), toInt32(program.lineNumber),

@@ -15,6 +15,7 @@ namespace {
 
 using testing::FakeFileServices;
 using testing::ScriptedTerminal;
+using testing::ScriptedTermination;
 
 const KeyText esc = characterKey(27);
 const KeyText pgUp = extendedKey(scan::pageUp);
@@ -196,6 +197,23 @@ TEST(Viewer, LongPagesScrollTheStatusLineAwayAndNumbersLandOnRowOne) {
     EXPECT_EQ(rowText(screen, 1, 28, 31), " 30 ");
     EXPECT_EQ(screen.cell(1, 27).attribute, 0x07);
     EXPECT_EQ(screen.cell(1, 28).attribute, 0x70);
+}
+
+// The terminal is asked between records, so a signal is acted on in the
+// middle of a page that would take seconds.
+TEST(Viewer, AVeryLongPageActsOnASignalInItsMiddle) {
+    ViewerRun ended(numberedRecords(5), {"help.hlp", "100000"}, {esc});
+    ended.terminal.interruptAfter = 1000;
+    EXPECT_THROW(ended.run(), ScriptedTermination);
+    EXPECT_LE(ended.program.lineNumber, 1001);
+
+    // A resize: the screen as it stands is drawn, and the page goes on.
+    ViewerRun resized(numberedRecords(5), {"help.hlp", "3000"}, {esc});
+    resized.terminal.interruptAfter = 1000;
+    resized.terminal.interruptTerminates = false;
+    EXPECT_EQ(resized.run(), ExitStatus::normal);
+    ASSERT_EQ(resized.terminal.frames.size(), 2u);
+    EXPECT_EQ(resized.program.lineNumber, 3000);
 }
 
 TEST(Viewer, CtrlCIsAnOrdinaryKey) {
