@@ -25,13 +25,14 @@ std::optional<SavedModes> saveModes(int fd) {
 }
 
 bool enterRawMode(int fd, const SavedModes& saved) {
+    // Non-blocking first: a write must never block, modes refused or not.
+    if (::fcntl(fd, F_SETFL, saved.statusFlags | O_NONBLOCK) != 0) return false;
     const termios raw = rawModeOf(saved.modes);
     int result = 0;
     do {
         result = ::tcsetattr(fd, TCSANOW, &raw);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return false;
-    return ::fcntl(fd, F_SETFL, saved.statusFlags | O_NONBLOCK) == 0;
+    return result == 0;
 }
 
 void restoreModes(int fd, const SavedModes& saved) noexcept {

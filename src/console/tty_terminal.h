@@ -25,8 +25,9 @@ class TerminalUnusable : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) came from outside.
-// Unwinds to main, which lets the terminal go and then dies of the signal.
+// A signal that would end the process (SIGTERM, SIGHUP, SIGUSR1 ...) came
+// from outside. Unwinds to main, which lets the terminal go and then dies of
+// the signal.
 struct TerminationRequested {
     int signal;
 };
@@ -68,6 +69,7 @@ class TtyTerminal final : public Terminal {
     // as it was found. Nothing is drawn afterwards.
     void finish(Screen& screen);
     // The terminal as it was found, without a last frame (on termination).
+    // Waits for nothing: a terminal that does not read gets what it takes.
     void restore() noexcept;
 
     bool isHeadless() const { return !console_; }
@@ -81,12 +83,17 @@ class TtyTerminal final : public Terminal {
     };
 
     void enterConsole(UniqueFd device, const SavedModes& saved);
+    bool take();
+    void giveBack(std::string_view bytes) noexcept;
     void measure();
     void handleSignals(Screen& screen);
     void throwOnTermination();
     void suspend(Screen& screen);
-    void draw(Screen& screen, bool final, std::string_view trailer = {});
-    void send(std::string_view bytes);
+    void resume();
+    std::string frameBytes(Screen& screen, bool final);
+    bool draw(Screen& screen, bool final, std::string_view trailer = {});
+    bool send(std::string_view bytes);
+    SignalRelay* relay();
     int wakeDescriptor() const;
     void readInput();
 
@@ -102,6 +109,7 @@ class TtyTerminal final : public Terminal {
     bool outputEnded_ = false;
     bool stdoutEnded_ = false;
     bool started_ = false;  // the start sequence has gone out
+    bool holding_ = false;  // the modes are ours and the emergency restore is armed
     bool active_ = true;    // false once the terminal was put back
     bool inputIsConsole_ = false;
     bool outputIsConsole_ = false;

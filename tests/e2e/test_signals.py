@@ -1,5 +1,5 @@
-"""Signals that find the program in an awkward place: deep inside a very
-long page."""
+"""Signals that find the program in an awkward place: writing to a terminal
+that does not read, or deep inside a very long page."""
 import fcntl
 import os
 import shutil
@@ -149,6 +149,69 @@ class JobTest(unittest.TestCase):
 
     def assert_cursor_shown_at_end(self):
         self.assertGreater(self.pump().rfind(SHOW_CURSOR), self.output.rfind(HIDE_CURSOR))
+
+
+class StuckTerminal(JobTest):
+    """The terminal takes no more output: a frozen connection, a suspended
+    emulator, a pty nobody reads."""
+
+    def start_stuck(self):
+        self.open_pty()
+        self.reading = False
+        # Full until nothing more goes in: the kernel moves what waits
+        # between its buffers a moment after a write.
+        os.set_blocking(self.slave, False)
+        while self.fill():
+            time.sleep(0.05)
+        os.set_blocking(self.slave, True)
+        self.start_job("foreground", records=200)
+        # Once it has the terminal the next sleep is the wait for room for
+        # its first frame: nothing before that sleeps.
+        self.wait_until(lambda: self.is_raw() and process_state(self.pid) == "S",
+                        "it waits for the terminal")
+
+    def fill(self):
+        written = 0
+        try:
+            while True:
+                written += os.write(self.slave, b"x" * 64)
+        except BlockingIOError:
+            return written
+
+    def test_waiting_costs_no_cpu_and_a_termination_still_ends_it(self):
+        for name in ("SIGWINCH", "SIGCONT"):
+            with self.subTest(name):
+                self.start_stuck()
+                for _ in range(50):
+                    os.kill(self.pid, getattr(signal, name))
+                spent = cpu_seconds(self.pid)
+                time.sleep(0.3)  # a program that spins spends this on the processor
+                self.assertLess(cpu_seconds(self.pid) - spent, 0.1, "it spins")
+                self.command("kill SIGTERM")
+                code, cpu = self.ended()
+                self.assertEqual(code, 128 + signal.SIGTERM)
+                self.assertLess(cpu, 1.0)
+                self.assert_modes_restored()
+                # What waited for the terminal was dropped to make room for the end.
+                self.assertIn(SHOW_CURSOR, self.pump())
+
+    def test_a_stop_gives_the_terminal_back_at_once(self):
+        self.start_stuck()
+        os.kill(self.pid, signal.SIGTSTP)
+        self.assertEqual(self.next_event("stopped"), "SIGTSTP")
+        self.assertLess(cpu_seconds(self.pid), 1.0)
+        self.assert_modes_restored()
+        self.assertIn(SHOW_CURSOR, self.pump())
+        # In the foreground again, it takes the terminal and draws its page.
+        self.reading = True
+        stopped = len(self.output)
+        self.command("fg")
+        self.wait_until(lambda: b"RECORD 0000020" in self.output[stopped:], "the page is drawn")
+        self.assertTrue(self.is_raw())
+        self.command("kill SIGTERM")
+        self.assertEqual(self.ended()[0], 128 + signal.SIGTERM)
+        self.assert_modes_restored()
+        self.assert_cursor_shown_at_end()
 
 
 class LongPage(JobTest):
