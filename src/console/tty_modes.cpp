@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -46,6 +47,21 @@ void restoreModes(int fd, const SavedModes& saved) noexcept {
     }
     ::fcntl(fd, F_SETFL, saved.statusFlags);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool ownsTerminal(int fd) {
+    return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+Foreground awaitForeground(int fd) {
+    while (!ownsTerminal(fd)) {
+        if (::tcdrain(fd) == 0) {
+            if (!ownsTerminal(fd)) return Foreground::notStopped;
+        } else if (errno != EINTR) {
+            return Foreground::failed;
+        }
+    }
+    return Foreground::owned;
 }
 
 }  // namespace tomepeek

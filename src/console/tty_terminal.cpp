@@ -72,6 +72,19 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
         throw TerminalUnusable("tomepeek: the terminal (TERM=" + printableTerm() +
                                ") cannot place the cursor; set TERM to your terminal's type");
     }
+    // Before the handlers are in: a job stopped with them in place would not
+    // end on a termination signal.
+    switch (awaitForeground(device.get())) {
+        case Foreground::owned:
+            break;
+        case Foreground::notStopped:
+            throw TerminalUnusable(
+                "tomepeek: not the terminal's foreground job, and SIGTTOU does not stop it; "
+                "run tomepeek in the foreground");
+        case Foreground::failed:
+            throw TerminalUnusable(std::string("tomepeek: cannot wait for the terminal: ") +
+                                   std::strerror(errno));
+    }
     const std::optional<SavedModes> saved = saveModes(device.get());
     if (!saved) {
         throw TerminalUnusable(std::string("tomepeek: cannot read the terminal's modes: ") +
@@ -181,17 +194,28 @@ void TtyTerminal::handleSignals(Screen& screen) {
 }
 
 void TtyTerminal::suspend(Screen& screen) {
-    // Waits for nothing: a stop is honoured even when the terminal does not read.
-    std::string bytes = frameBytes(screen, true);
-    bytes += lineForTheShell(screen, capabilities_);
-    bytes += endBytes_;
-    giveBack(bytes);
+    if (!away_) {
+        // Waits for nothing: a stop is honoured even when the terminal does not read.
+        std::string bytes = frameBytes(screen, true);
+        bytes += lineForTheShell(screen, capabilities_);
+        bytes += endBytes_;
+        giveBack(bytes);
+    }
     relay()->stopProcess();
 }
 
 void TtyTerminal::resume() {
+    if (!ownsTerminal(output_)) {
+        // Continued in the background: the terminal is another job's now.
+        // It gets back what this one changed, and is taken again once this
+        // job is in the foreground.
+        giveBack(endBytes_);
+        away_ = true;
+        return;
+    }
     // Whoever had the terminal meanwhile may have changed its modes and
     // what it shows.
+    away_ = false;
     take();
 }
 
@@ -207,6 +231,7 @@ std::string TtyTerminal::frameBytes(Screen& screen, bool final) {
 }
 
 bool TtyTerminal::draw(Screen& screen, bool final, std::string_view trailer) {
+    if (away_) return true;
     std::string bytes = frameBytes(screen, final);
     bytes += trailer;
     return send(bytes);
@@ -258,6 +283,11 @@ void TtyTerminal::waitForInput(Screen& screen) {
     // signal noted but the pipe empty: back to the caller, whose next
     // present acts on it.
     if (interruptPending()) return;
+    if (away_) {
+        // Input belongs to the foreground job; reading it would stop this one.
+        waitReadable(-1, wakeDescriptor(), std::chrono::milliseconds{-1});
+        return;
+    }
     if (inputEnded_) return;
     std::chrono::milliseconds timeout{-1};
     if (const auto deadline = decoder_.deadline()) {
@@ -289,6 +319,7 @@ void TtyTerminal::readInput() {
 
 KeyText TtyTerminal::pollKey() {
     throwOnTermination();
+    if (away_) return {};
     readInput();
     if (auto key = decoder_.nextKey(KeyClock::now())) return *key;
     if (!inputEnded_) return {};
@@ -300,8 +331,9 @@ KeyText TtyTerminal::pollKey() {
 }
 
 void TtyTerminal::discardTypeAhead() {
-    // A headless run's keys are a script, not keys typed too early.
-    if (!console_) return;
+    // A headless run's keys are a script, not keys typed too early; in the
+    // background the input is another job's.
+    if (!console_ || away_) return;
     ::tcflush(input_, TCIFLUSH);
     std::array<std::uint8_t, 256> buffer{};
     std::size_t count = 0;

@@ -37,12 +37,17 @@ struct TerminationRequested {
 // controlling terminal it runs headless: keys come from standard input (its
 // end acts as Esc) and frames go to standard output.
 //
+// The terminal is taken only in the foreground: open() waits for that, and
+// a job continued in the background gives the terminal back until it is in
+// the foreground again.
+//
 // The object is main's guard of the terminal: its end (or finish) puts back
 // the modes, status flags and cursor found at start.
 class TtyTerminal final : public Terminal {
   public:
     // Throws TerminalUnusable when the controlling terminal's type cannot
-    // place the cursor.
+    // place the cursor, or when started in the background with SIGTTOU
+    // ignored.
     static std::unique_ptr<TtyTerminal> open();
     // Headless on the given descriptors (not owned): keys from `input`,
     // frames to `output`. Standard output stays descriptor 1.
@@ -110,6 +115,7 @@ class TtyTerminal final : public Terminal {
     bool stdoutEnded_ = false;
     bool started_ = false;  // the start sequence has gone out
     bool holding_ = false;  // the modes are ours and the emergency restore is armed
+    bool away_ = false;     // continued in the background: the terminal is left alone
     bool active_ = true;    // false once the terminal was put back
     bool inputIsConsole_ = false;
     bool outputIsConsole_ = false;

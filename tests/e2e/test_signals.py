@@ -1,5 +1,5 @@
 """Signals that find the program in an awkward place: writing to a terminal
-that does not read, or deep inside a very long page."""
+that does not read, deep inside a very long page, or in the background."""
 import fcntl
 import os
 import shutil
@@ -232,6 +232,58 @@ class LongPage(JobTest):
         self.assertLess(cpu - spent, 0.5, "the termination waited for the page")
         self.assert_modes_restored()
         self.assert_cursor_shown_at_end()
+
+
+class Background(JobTest):
+    """`tomepeek HELP.HLP 20 &`, and a job that `bg` continues."""
+
+    def test_started_in_the_background_it_waits_for_the_foreground_untouched(self):
+        with self.subTest("then terminated"):
+            self.start_job("background")
+            self.assertEqual(self.next_event("stopped"), "SIGTTOU")
+            self.assert_modes_restored()
+            self.command("kill SIGTERM")
+            self.assertEqual(self.ended()[0], 128 + signal.SIGTERM)
+            self.assertEqual(self.pump(), b"", "it wrote to a terminal it did not own")
+        with self.subTest("then brought to the foreground"):
+            self.start_job("background")
+            self.assertEqual(self.next_event("stopped"), "SIGTTOU")
+            self.command("fg")
+            self.wait_until(lambda: b"RECORD 0000020" in self.output, "the page is drawn")
+            self.assertTrue(self.is_raw())
+            os.write(self.master, b"\x1b")
+            self.assertEqual(self.ended()[0], 0)
+            self.assert_modes_restored()
+
+    def test_in_the_background_with_sigttou_ignored_it_refuses(self):
+        self.start_job("background-ttou-ignored")
+        self.assertEqual(self.ended()[0], 1)
+        self.assertIn(b"tomepeek: ", self.pump())
+        self.assertNotIn(HIDE_CURSOR, self.output)
+        self.assert_modes_restored()
+
+    def test_continued_in_the_background_it_gives_the_terminal_back(self):
+        for stop in (signal.SIGSTOP, signal.SIGTSTP):
+            with self.subTest(stop.name):
+                self.open_pty()
+                # Every write from the background would stop it by SIGTTOU.
+                self.before[3] |= termios.TOSTOP
+                termios.tcsetattr(self.slave, termios.TCSANOW, self.before)
+                self.start_job("foreground")
+                self.wait_until(lambda: b"RECORD 0000020" in self.output, "the page is drawn")
+                os.kill(self.pid, stop)
+                self.assertEqual(self.next_event("stopped"), stop.name)
+                drawn = len(self.pump())
+                self.command("bg")
+                self.next_event("continued")
+                if stop == signal.SIGSTOP:
+                    # Stopped without warning, it gives the terminal back now.
+                    self.wait_until(lambda: SHOW_CURSOR in self.output[drawn:],
+                                    "the terminal is given back")
+                self.command("kill SIGTERM")
+                self.assertEqual(self.ended()[0], 128 + signal.SIGTERM)
+                self.assert_modes_restored()
+                self.assert_cursor_shown_at_end()
 
 
 if __name__ == "__main__":
