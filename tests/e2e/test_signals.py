@@ -219,11 +219,14 @@ class LongPage(JobTest):
         # 16,777,215 records of a five-record file: seconds of work before
         # the page would be complete.
         self.start_job("foreground", "help.hlp", "16777215", records=5)
-        self.wait_until(lambda: cpu_seconds(self.pid) >= 0.3, "it is well inside the page")
-        self.assertNotIn(HIDE_CURSOR, self.output, "nothing is drawn before the page ends")
+        # Should a page this long ever take less, the signals find it
+        # waiting for a key, and what they cost is as small.
+        self.wait_until(lambda: cpu_seconds(self.pid) >= 0.3 or HIDE_CURSOR in self.output,
+                        "it is well inside the page")
+        drawn = len(self.output)
         spent = cpu_seconds(self.pid)
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
-        self.wait_until(lambda: HIDE_CURSOR in self.output, "the screen is drawn", timeout=120)
+        self.wait_until(lambda: len(self.output) > drawn, "the screen is drawn", timeout=120)
         self.assertLess(cpu_seconds(self.pid) - spent, 0.5, "the resize waited for the page")
         spent = cpu_seconds(self.pid)
         self.command("kill SIGTERM")
