@@ -19,9 +19,7 @@ struct ScriptExhausted : std::runtime_error {
 
 // Thrown by present() when a scripted termination is due, as the real
 // terminal unwinds on a termination signal.
-struct ScriptedTermination {
-    int askedAfter;  // the interruptPending() calls until then
-};
+struct ScriptedTermination {};
 
 // A terminal that plays back a script of keys and records what the program
 // asks of it. Each waitForInput takes a snapshot of the screen.
@@ -47,7 +45,7 @@ class ScriptedTerminal : public Terminal {
     void present(Screen& screen) override {
         if (interruptDue()) {
             interruptAfter = -1;
-            if (interruptTerminates) throw ScriptedTermination{interruptChecks};
+            if (interruptTerminates) throw ScriptedTermination{};
         }
         frames.push_back(screen);
         screen.acknowledgeChanges();
