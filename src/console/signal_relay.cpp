@@ -64,9 +64,10 @@ void onSignal(int signal) {
     errno = savedErrno;
 }
 
-bool leftIgnored(int signal) {
+bool atDefault(int signal) {
     struct sigaction current {};
-    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+    return ::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
 }
 
 // A signal the system keeps for itself (a debugger or valgrind may hold a
@@ -95,9 +96,10 @@ SignalRelay::SignalRelay() {
     resized.store(false);
     wakeFd.store(wakeWrite_.get());
     for (const int signal : jobSignals) install(signal);
-    // Ignored, it would not have ended the process: nothing to put back.
+    // Left ignored by the parent, it would not have ended the process;
+    // handled already (a profiler's SIGPROF), it is not ours to take.
     for (const int signal : terminationSignals()) {
-        if (!leftIgnored(signal)) install(signal);
+        if (atDefault(signal)) install(signal);
     }
 }
 

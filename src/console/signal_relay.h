@@ -19,7 +19,8 @@ struct PendingSignals {
 // Catches the job-control and resize signals, and every asynchronous signal
 // whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT,
 // SIGUSR1, SIGALRM, the real-time signals ...), so the terminal can be put
-// back first. A termination signal the parent left ignored stays ignored.
+// back first. A termination signal that is not at its default action (left
+// ignored by the parent, or handled already) is left as it is.
 // The handlers only note the signal and write a byte to a pipe, so a poll
 // on wakeDescriptor() ends when one comes; the main flow does the work.
 // One relay at a time per process; the previous handlers come back with

@@ -54,14 +54,27 @@ TEST(SignalRelay, AContinueBeforeTheStopWasActedOnCancelsIt) {
     EXPECT_TRUE(relay.take().stop);
 }
 
-TEST(SignalRelay, ASignalLeftIgnoredStaysIgnored) {
-    // Ignored, it would not have ended the process: no reason to catch it.
+volatile sig_atomic_t handledElsewhere = 0;
+
+TEST(SignalRelay, LeavesATerminationSignalThatIsNotAtItsDefault) {
+    // Ignored, it would not have ended the process; handled, it is someone
+    // else's (a profiler's SIGPROF).
     IgnoredSignal ignored(SIGUSR1);
-    SignalRelay relay;
-    ::raise(SIGUSR1);
-    EXPECT_FALSE(relay.terminationPending());
-    ::raise(SIGUSR2);
-    EXPECT_EQ(relay.take().termination, SIGUSR2);
+    struct sigaction theirs {};
+    struct sigaction previous {};
+    theirs.sa_handler = [](int) { handledElsewhere = 1; };
+    sigemptyset(&theirs.sa_mask);
+    ::sigaction(SIGPROF, &theirs, &previous);
+    {
+        SignalRelay relay;
+        ::raise(SIGUSR1);
+        ::raise(SIGPROF);
+        EXPECT_FALSE(relay.terminationPending());
+        EXPECT_EQ(handledElsewhere, 1);
+        ::raise(SIGUSR2);
+        EXPECT_EQ(relay.take().termination, SIGUSR2);
+    }
+    ::sigaction(SIGPROF, &previous, nullptr);
 }
 
 TEST(SignalRelay, PutsThePreviousHandlersBack) {
