@@ -11,4 +11,8 @@ KeyText awaitKey(Terminal& terminal, Screen& screen) {
     return key;
 }
 
+void actOnInterrupts(Terminal& terminal, Screen& screen) {
+    if (terminal.interruptPending()) terminal.present(screen);
+}
+
 }  // namespace tomepeek

@@ -24,8 +24,14 @@ class Terminal {
     // changes), then sleeps in the
     // operating system until a key may be ready. Never spins.
     virtual void waitForInput(Screen& screen) = 0;
-    // Brings the terminal up to date with the model and acknowledges its changes.
+    // Brings the terminal up to date with the model and acknowledges its
+    // changes, after acting on what interruptPending() reports.
     virtual void present(Screen& screen) = 0;
+    // Whether something waits that present() must act on before it is
+    // due: a termination (present then unwinds, as a termination does at a
+    // key wait), a stop or a resize. No system call: cheap enough for long
+    // work to ask at every step.
+    virtual bool interruptPending() = 0;
     // Drops keys typed ahead.
     virtual void discardTypeAhead() = 0;
     // Sleeps without using the processor.
@@ -41,5 +47,8 @@ class Terminal {
 // The next key: polls, and while none waits, sleeps in waitForInput. The
 // terminal blocks in the system, so this turns once per input, never spins.
 KeyText awaitKey(Terminal& terminal, Screen& screen);
+
+// For long work between key waits: acts on what interruptPending() reports.
+void actOnInterrupts(Terminal& terminal, Screen& screen);
 
 }  // namespace tomepeek

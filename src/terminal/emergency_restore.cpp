@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <string_view>
+
+#include "terminal/fd_io.h"
 
 namespace tomepeek {
 
@@ -25,7 +28,7 @@ Prepared prepared;
 std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-constexpr std::array crashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+constexpr std::array crashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 std::array<struct sigaction, crashSignals.size()> previousActions{};
 
 alignas(16) std::array<std::byte, std::size_t{64} * 1024> alternateStack;
@@ -56,18 +59,8 @@ void disarmEmergencyRestore() noexcept {
 void emergencyRestore() noexcept {
     if (!armed.exchange(false)) return;
     const int savedErrno = errno;
-    std::size_t done = 0;
-    while (done < prepared.length) {
-        const ssize_t written =
-            ::write(prepared.fd, prepared.bytes.data() + done, prepared.length - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;  // full or gone: the modes matter more than the bytes
-        }
-    }
+    const std::string_view bytes(prepared.bytes.data(), prepared.length);
+    writeOnTheWayOut(prepared.fd, bytes, bytes);
     restoreModes(prepared.fd, prepared.saved);
     errno = savedErrno;
 }

@@ -14,9 +14,10 @@ void disarmEmergencyRestore() noexcept;
 // Async-signal-safe: writes the prepared bytes and restores modes and flags, once.
 void emergencyRestore() noexcept;
 
-// Handlers for the crash signals (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL),
-// run on an alternate stack so a stack overflow still restores. Each puts
-// the terminal back and lets the signal take its default course.
+// Handlers for the synchronous deadly signals (SIGSEGV, SIGBUS, SIGABRT,
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS), run on an alternate stack so a stack
+// overflow still restores. Each puts the terminal back and lets the signal
+// take its default course.
 class CrashHandlers {
   public:
     CrashHandlers();

@@ -1,6 +1,8 @@
 #include "terminal/fd_io.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,8 +11,30 @@
 
 namespace tomepeek {
 
+namespace {
+
+enum class Attempt { complete, full, failed };
+
+Attempt writeWithoutWaiting(int fd, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Attempt::full
+                                                                            : Attempt::failed;
+        }
+    }
+    return Attempt::complete;
+}
+
+}  // namespace
+
 WriteResult writeAll(int fd, std::string_view bytes, int wakeFd,
-                     const std::function<bool()>& giveUp) {
+                     const std::function<bool()>& woken) {
+    if (!woken) wakeFd = -1;
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written > 0) {
@@ -21,13 +45,27 @@ WriteResult writeAll(int fd, std::string_view bytes, int wakeFd,
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) return WriteResult::failed;
-            if ((fds[1].revents & POLLIN) && giveUp && giveUp()) return WriteResult::abandoned;
+            if ((fds[1].revents & POLLIN) && woken()) return WriteResult::abandoned;
             if (fds[0].revents & (POLLERR | POLLNVAL)) return WriteResult::failed;
             continue;
         }
         return WriteResult::failed;
     }
     return WriteResult::written;
+}
+
+void writeOnTheWayOut(int fd, std::string_view bytes, std::string_view essential) noexcept {
+    const int savedErrno = errno;
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &previous);
+    if (writeWithoutWaiting(fd, bytes) == Attempt::full) {
+        ::tcflush(fd, TCOFLUSH);
+        writeWithoutWaiting(fd, essential);
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = savedErrno;
 }
 
 InputRead readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& count) {

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cerrno>
 #include <cstddef>
 #include <system_error>
+#include <vector>
 
 namespace tomepeek {
 
@@ -20,8 +22,21 @@ std::atomic<bool> resized{false};
 std::atomic<int> wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-constexpr std::array relayedSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-std::array<struct sigaction, relayedSignals.size()> previousActions{};
+constexpr std::array jobSignals{SIGTSTP, SIGCONT, SIGWINCH};
+// The synchronous ones (SIGSEGV, SIGTRAP ...) are the crash handlers' job: a
+// handler that only takes note would return straight into the fault.
+constexpr std::array fixedTerminationSignals{SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
+                                             SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                             SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+
+std::vector<int> terminationSignals() {
+    std::vector<int> signals(fixedTerminationSignals.begin(), fixedTerminationSignals.end());
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+std::array<struct sigaction, NSIG> previousActions{};
+std::bitset<NSIG> installed;
 
 void onSignal(int signal) {
     const int savedErrno = errno;
@@ -49,14 +64,21 @@ void onSignal(int signal) {
     errno = savedErrno;
 }
 
-void install(int signal, struct sigaction* previous) {
+bool atDefault(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+           current.sa_handler == SIG_DFL;
+}
+
+// A signal the system keeps for itself (a debugger or valgrind may hold a
+// real-time one) keeps its disposition.
+void install(int signal) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(signal, &action, previous) != 0) {
-        throw std::system_error(errno, std::system_category(), "sigaction");
-    }
+    const auto index = static_cast<std::size_t>(signal);
+    if (::sigaction(signal, &action, &previousActions[index]) == 0) installed.set(index);
 }
 
 }  // namespace
@@ -73,15 +95,21 @@ SignalRelay::SignalRelay() {
     resumed.store(false);
     resized.store(false);
     wakeFd.store(wakeWrite_.get());
-    for (std::size_t i = 0; i < relayedSignals.size(); ++i) {
-        install(relayedSignals[i], &previousActions[i]);
+    for (const int signal : jobSignals) install(signal);
+    // Left ignored by the parent, it would not have ended the process;
+    // handled already (a profiler's SIGPROF), it is not ours to take.
+    for (const int signal : terminationSignals()) {
+        if (atDefault(signal)) install(signal);
     }
 }
 
 SignalRelay::~SignalRelay() {
-    for (std::size_t i = 0; i < relayedSignals.size(); ++i) {
-        ::sigaction(relayedSignals[i], &previousActions[i], nullptr);
+    for (std::size_t signal = 0; signal < installed.size(); ++signal) {
+        if (installed.test(signal)) {
+            ::sigaction(static_cast<int>(signal), &previousActions[signal], nullptr);
+        }
     }
+    installed.reset();
     wakeFd.store(-1);
 }
 
@@ -105,6 +133,14 @@ PendingSignals SignalRelay::take() {
 
 bool SignalRelay::terminationPending() const {
     return terminationSignal.load() != 0;
+}
+
+bool SignalRelay::leavingPending() const {
+    return terminationPending() || stopRequested.load();
+}
+
+bool SignalRelay::anyPending() const {
+    return leavingPending() || resumed.load() || resized.load();
 }
 
 void SignalRelay::stopProcess() {

@@ -8,7 +8,7 @@ namespace tomepeek {
 
 // Signals the main flow has yet to act on.
 struct PendingSignals {
-    int termination = 0;   // SIGTERM, SIGHUP, SIGINT or SIGQUIT; 0 for none
+    int termination = 0;   // a signal that would end the process (SIGTERM, SIGUSR1 ...); 0 for none
     bool stop = false;     // SIGTSTP
     bool resumed = false;  // SIGCONT
     bool resized = false;  // SIGWINCH
@@ -16,9 +16,13 @@ struct PendingSignals {
     bool any() const { return termination != 0 || stop || resumed || resized; }
 };
 
-// Catches the job-control, resize and termination signals. The handlers
-// only note the signal and write a byte to a pipe, so a poll on
-// wakeDescriptor() ends when one comes; the main flow does the work.
+// Catches the job-control and resize signals, and every asynchronous signal
+// whose default action ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+// SIGUSR1, SIGALRM, the real-time signals ...), so the terminal can be put
+// back first. A termination signal that is not at its default action (left
+// ignored by the parent, or handled already) is left as it is.
+// The handlers only note the signal and write a byte to a pipe, so a poll
+// on wakeDescriptor() ends when one comes; the main flow does the work.
 // One relay at a time per process; the previous handlers come back with
 // its end.
 class SignalRelay {
@@ -32,6 +36,11 @@ class SignalRelay {
     // Empties the pipe and hands over (and forgets) what came.
     PendingSignals take();
     bool terminationPending() const;
+    // A termination or a stop: what must not wait for a terminal that does not read.
+    bool leavingPending() const;
+    // Anything take() would hand over. No system call: cheap enough for a
+    // long loop to ask often.
+    bool anyPending() const;
     // Empties the pipe only; the signals stay pending for take().
     void clearWake();
     // Stops the process the way SIGTSTP does by default; returns once continued.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -25,13 +26,14 @@ std::optional<SavedModes> saveModes(int fd) {
 }
 
 bool enterRawMode(int fd, const SavedModes& saved) {
+    // Non-blocking first: a write must never block, modes refused or not.
+    if (::fcntl(fd, F_SETFL, saved.statusFlags | O_NONBLOCK) != 0) return false;
     const termios raw = rawModeOf(saved.modes);
     int result = 0;
     do {
         result = ::tcsetattr(fd, TCSANOW, &raw);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return false;
-    return ::fcntl(fd, F_SETFL, saved.statusFlags | O_NONBLOCK) == 0;
+    return result == 0;
 }
 
 void restoreModes(int fd, const SavedModes& saved) noexcept {
@@ -45,6 +47,21 @@ void restoreModes(int fd, const SavedModes& saved) noexcept {
     }
     ::fcntl(fd, F_SETFL, saved.statusFlags);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool ownsTerminal(int fd) {
+    return ::tcgetpgrp(fd) == ::getpgrp();
+}
+
+Foreground awaitForeground(int fd) {
+    while (!ownsTerminal(fd)) {
+        if (::tcdrain(fd) == 0) {
+            if (!ownsTerminal(fd)) return Foreground::notStopped;
+        } else if (errno != EINTR) {
+            return Foreground::failed;
+        }
+    }
+    return Foreground::owned;
 }
 
 }  // namespace tomepeek

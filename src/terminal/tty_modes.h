@@ -23,4 +23,19 @@ bool enterRawMode(int fd, const SavedModes& saved);
 // Puts back exactly what saveModes found; usable also from the background.
 void restoreModes(int fd, const SavedModes& saved) noexcept;
 
+// Whether this process's group is the terminal's foreground group.
+bool ownsTerminal(int fd);
+
+enum class Foreground {
+    owned,       // this process's group is in the foreground now
+    notStopped,  // in the background, and SIGTTOU is ignored or blocked
+    failed,      // errno tells why (EIO for an orphaned process group)
+};
+// Returns once this process's group owns the terminal. Until then a tcdrain,
+// which changes nothing, stops the process by SIGTTOU as a background job's
+// first change of the terminal would; with no handler in place yet, a
+// termination signal meanwhile ends it at once. When SIGTTOU does not stop
+// it, going on would take the terminal from another job.
+Foreground awaitForeground(int fd);
+
 }  // namespace tomepeek

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "terminal/fd_io.h"
@@ -72,6 +73,19 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
         throw TerminalUnusable("tomepeek: the terminal (TERM=" + printableTerm() +
                                ") cannot place the cursor; set TERM to your terminal's type");
     }
+    // Before the handlers are in: a job stopped with them in place would not
+    // end on a termination signal.
+    switch (awaitForeground(device.get())) {
+        case Foreground::owned:
+            break;
+        case Foreground::notStopped:
+            throw TerminalUnusable(
+                "tomepeek: not the terminal's foreground job, and SIGTTOU does not stop it; "
+                "run tomepeek in the foreground");
+        case Foreground::failed:
+            throw TerminalUnusable(std::string("tomepeek: cannot wait for the terminal: ") +
+                                   std::strerror(errno));
+    }
     const std::optional<SavedModes> saved = saveModes(device.get());
     if (!saved) {
         throw TerminalUnusable(std::string("tomepeek: cannot read the terminal's modes: ") +
@@ -110,8 +124,7 @@ void TtyTerminal::enterConsole(UniqueFd device, const SavedModes& saved) {
     console_->saved = saved;
     console_->relay.emplace();
     console_->crashHandlers.emplace();
-    armEmergencyRestore(output_, saved, endBytes_);
-    if (!enterRawMode(output_, saved)) {
+    if (!take()) {
         const int failure = errno;
         restore();
         throw TerminalUnusable(std::string("tomepeek: cannot set the terminal's modes: ") +
@@ -119,7 +132,26 @@ void TtyTerminal::enterConsole(UniqueFd device, const SavedModes& saved) {
     }
     inputIsConsole_ = isConsole(STDIN_FILENO, output_);
     outputIsConsole_ = isConsole(STDOUT_FILENO, output_);
+}
+
+bool TtyTerminal::take() {
+    if (!console_) return false;
+    armEmergencyRestore(output_, console_->saved, endBytes_);
+    holding_ = true;
+    const bool raw = enterRawMode(output_, console_->saved);
+    started_ = false;
+    state_.contentsKnown = false;
     measure();
+    return raw;
+}
+
+void TtyTerminal::giveBack(std::string_view bytes) noexcept {
+    if (started_ && !outputEnded_) writeOnTheWayOut(output_, bytes, endBytes_);
+    started_ = false;
+    if (!holding_ || !console_) return;
+    holding_ = false;
+    disarmEmergencyRestore();
+    restoreModes(output_, console_->saved);
 }
 
 void TtyTerminal::measure() {
@@ -134,31 +166,28 @@ void TtyTerminal::measure() {
     }
 }
 
+SignalRelay* TtyTerminal::relay() {
+    return console_ && console_->relay ? &*console_->relay : nullptr;
+}
+
 int TtyTerminal::wakeDescriptor() const {
     return console_ && console_->relay ? console_->relay->wakeDescriptor() : -1;
 }
 
 void TtyTerminal::throwOnTermination() {
-    if (!active_ || !console_ || !console_->relay || !console_->relay->terminationPending()) return;
-    const PendingSignals pending = console_->relay->take();
-    throw TerminationRequested{pending.termination};
+    SignalRelay* signals = relay();
+    if (!active_ || signals == nullptr || !signals->terminationPending()) return;
+    throw TerminationRequested{signals->take().termination};
 }
 
 void TtyTerminal::handleSignals(Screen& screen) {
-    if (!active_ || !console_ || !console_->relay) return;
-    for (PendingSignals pending = console_->relay->take(); pending.any();
-         pending = console_->relay->take()) {
+    SignalRelay* signals = relay();
+    if (!active_ || signals == nullptr) return;
+    for (PendingSignals pending = signals->take(); pending.any(); pending = signals->take()) {
         if (pending.termination != 0) throw TerminationRequested{pending.termination};
         if (pending.stop) suspend(screen);
-        if (pending.stop || pending.resumed) {
-            // Whoever had the terminal meanwhile may have changed its modes
-            // and what it shows.
-            armEmergencyRestore(output_, console_->saved, endBytes_);
-            enterRawMode(output_, console_->saved);
-            started_ = false;
-            state_.contentsKnown = false;
-        }
-        if (pending.resized || pending.stop || pending.resumed) {
+        if (pending.stop || pending.resumed) resume();
+        if (pending.resized) {
             measure();
             state_.contentsKnown = false;
         }
@@ -166,52 +195,100 @@ void TtyTerminal::handleSignals(Screen& screen) {
 }
 
 void TtyTerminal::suspend(Screen& screen) {
-    if (!console_ || !console_->relay) return;
-    draw(screen, true, lineForTheShell(screen, state_, capabilities_) + endBytes_);
-    started_ = false;
-    disarmEmergencyRestore();
-    restoreModes(output_, console_->saved);
-    console_->relay->stopProcess();
+    if (!away_) {
+        // Waits for nothing: a stop is honoured even when the terminal does not read.
+        std::string bytes = frameBytes(screen, true);
+        bytes += lineForTheShell(screen, state_, capabilities_);
+        bytes += endBytes_;
+        giveBack(bytes);
+    }
+    relay()->stopProcess();
 }
 
-void TtyTerminal::draw(Screen& screen, bool final, std::string_view trailer) {
+void TtyTerminal::resume() {
+    if (!ownsTerminal(output_)) {
+        // Continued in the background: the terminal is another job's now.
+        // It gets back what this one changed, and is taken again once this
+        // job is in the foreground.
+        giveBack(endBytes_);
+        away_ = true;
+        return;
+    }
+    // Whoever had the terminal meanwhile may have changed its modes and
+    // what it shows.
+    away_ = false;
+    take();
+}
+
+std::string TtyTerminal::frameBytes(Screen& screen, bool final) {
     std::string bytes;
     if (!started_) {
         bytes = startSequence(capabilities_);
         started_ = true;
     }
     bytes += renderFrame(screen, state_, capabilities_, final);
-    bytes += trailer;
     screen.acknowledgeChanges();
-    send(bytes);
+    return bytes;
 }
 
-void TtyTerminal::send(std::string_view bytes) {
-    if (outputEnded_ || bytes.empty()) return;
-    const auto giveUp = [this] {
-        return console_ && console_->relay && console_->relay->terminationPending();
-    };
-    switch (writeAll(output_, bytes, wakeDescriptor(), giveUp)) {
+bool TtyTerminal::draw(Screen& screen, bool final, std::string_view trailer) {
+    if (away_) return true;
+    std::string bytes = frameBytes(screen, final);
+    bytes += trailer;
+    return send(bytes);
+}
+
+// False when the rest was dropped for a stop or a termination, which must
+// not wait for a terminal that does not read. Other signals wait for the
+// frame to go out.
+bool TtyTerminal::send(std::string_view bytes) {
+    if (outputEnded_ || bytes.empty()) return true;
+    SignalRelay* signals = relay();
+    std::function<bool()> woken;
+    if (signals != nullptr) {
+        woken = [signals] {
+            signals->clearWake();
+            return signals->leavingPending();
+        };
+    }
+    switch (writeAll(output_, bytes, wakeDescriptor(), woken)) {
         case WriteResult::written:
             break;
         case WriteResult::abandoned:
             state_.contentsKnown = false;
-            break;
+            return false;
         case WriteResult::failed:
             outputEnded_ = true;
             break;
     }
+    return true;
 }
 
 void TtyTerminal::present(Screen& screen) {
     if (!active_) return;
-    handleSignals(screen);
-    draw(screen, false);
+    // A frame dropped for a stop is drawn again once continued.
+    do {
+        handleSignals(screen);
+    } while (!draw(screen, false));
+}
+
+bool TtyTerminal::interruptPending() {
+    const SignalRelay* signals = relay();
+    return active_ && signals != nullptr && signals->anyPending();
 }
 
 void TtyTerminal::waitForInput(Screen& screen) {
     if (!active_) return;
     present(screen);
+    // A wake-up taken while a frame waited for the terminal leaves its
+    // signal noted but the pipe empty: back to the caller, whose next
+    // present acts on it.
+    if (interruptPending()) return;
+    if (away_) {
+        // Input belongs to the foreground job; reading it would stop this one.
+        waitReadable(-1, wakeDescriptor(), std::chrono::milliseconds{-1});
+        return;
+    }
     if (inputEnded_) return;
     std::chrono::milliseconds timeout{-1};
     if (const auto deadline = decoder_.deadline()) {
@@ -243,6 +320,7 @@ void TtyTerminal::readInput() {
 
 KeyText TtyTerminal::pollKey() {
     throwOnTermination();
+    if (away_) return {};
     readInput();
     if (auto key = decoder_.nextKey(KeyClock::now())) return *key;
     if (!inputEnded_) return {};
@@ -254,8 +332,9 @@ KeyText TtyTerminal::pollKey() {
 }
 
 void TtyTerminal::discardTypeAhead() {
-    // A headless run's keys are a script, not keys typed too early.
-    if (!console_) return;
+    // A headless run's keys are a script, not keys typed too early; in the
+    // background the input is another job's.
+    if (!console_ || away_) return;
     ::tcflush(input_, TCIFLUSH);
     std::array<std::uint8_t, 256> buffer{};
     std::size_t count = 0;
@@ -267,14 +346,17 @@ void TtyTerminal::discardTypeAhead() {
 
 void TtyTerminal::pause(std::chrono::milliseconds length) {
     const auto until = KeyClock::now() + length;
-    SignalRelay* relay = console_ ? console_->relay ? &*console_->relay : nullptr : nullptr;
+    SignalRelay* signals = relay();
     for (;;) {
-        if (relay != nullptr && relay->terminationPending()) return;  // acted on at the next wait
+        // A termination is acted on at the next wait.
+        if (signals != nullptr && signals->terminationPending()) return;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - KeyClock::now());
         if (left.count() <= 0) return;
         // Other signals keep their flags for the next present; only the
         // wake-up bytes go, so the pipe does not keep the sleep from sleeping.
-        if (waitReadable(-1, wakeDescriptor(), left).woken && relay != nullptr) relay->clearWake();
+        if (waitReadable(-1, wakeDescriptor(), left).woken && signals != nullptr) {
+            signals->clearWake();
+        }
     }
 }
 
@@ -291,7 +373,10 @@ void TtyTerminal::finish(Screen& screen) {
     const int columns = state_.columns;
     measure();
     if (state_.rows != rows || state_.columns != columns) state_.contentsKnown = false;
-    draw(screen, true, lineForTheShell(screen, state_, capabilities_) + endBytes_);
+    // Dropped for a stop or a termination: acted on, then drawn again.
+    while (!draw(screen, true, lineForTheShell(screen, state_, capabilities_) + endBytes_)) {
+        handleSignals(screen);
+    }
     started_ = false;  // the end sequence went out with the frame
     restore();
 }
@@ -299,10 +384,11 @@ void TtyTerminal::finish(Screen& screen) {
 void TtyTerminal::restore() noexcept {
     if (!active_) return;
     active_ = false;
-    if (started_) send(endBytes_);
-    if (!console_) return;
-    disarmEmergencyRestore();
-    restoreModes(output_, console_->saved);
+    if (!console_) {
+        if (started_) send(endBytes_);
+        return;
+    }
+    giveBack(endBytes_);
     console_->crashHandlers.reset();
     console_->relay.reset();
 }

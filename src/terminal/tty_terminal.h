@@ -25,8 +25,9 @@ class TerminalUnusable : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A termination signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) came from outside.
-// Unwinds to main, which lets the terminal go and then dies of the signal.
+// A signal that would end the process (SIGTERM, SIGHUP, SIGUSR1 ...) came
+// from outside. Unwinds to main, which lets the terminal go and then dies of
+// the signal.
 struct TerminationRequested {
     int signal;
 };
@@ -36,12 +37,17 @@ struct TerminationRequested {
 // controlling terminal it runs headless: keys come from standard input (its
 // end acts as Esc) and frames go to standard output.
 //
+// The terminal is taken only in the foreground: open() waits for that, and
+// a job continued in the background gives the terminal back until it is in
+// the foreground again.
+//
 // The object is main's guard of the terminal: its end (or finish) puts back
 // the modes, status flags and cursor found at start.
 class TtyTerminal final : public Terminal {
   public:
     // Throws TerminalUnusable when the controlling terminal's type cannot
-    // place the cursor.
+    // place the cursor, or when started in the background with SIGTTOU
+    // ignored.
     static std::unique_ptr<TtyTerminal> open();
     // Headless on the given descriptors (not owned): keys from `input`,
     // frames to `output`. Standard output stays descriptor 1.
@@ -57,6 +63,7 @@ class TtyTerminal final : public Terminal {
     KeyText pollKey() override;
     void waitForInput(Screen& screen) override;
     void present(Screen& screen) override;
+    bool interruptPending() override;
     void discardTypeAhead() override;
     void pause(std::chrono::milliseconds length) override;
     bool standardInputIsConsole() const override { return inputIsConsole_; }
@@ -67,6 +74,7 @@ class TtyTerminal final : public Terminal {
     // as it was found. Nothing is drawn afterwards.
     void finish(Screen& screen);
     // The terminal as it was found, without a last frame (on termination).
+    // Waits for nothing: a terminal that does not read gets what it takes.
     void restore() noexcept;
 
   private:
@@ -78,12 +86,17 @@ class TtyTerminal final : public Terminal {
     };
 
     void enterConsole(UniqueFd device, const SavedModes& saved);
+    bool take();
+    void giveBack(std::string_view bytes) noexcept;
     void measure();
     void handleSignals(Screen& screen);
     void throwOnTermination();
     void suspend(Screen& screen);
-    void draw(Screen& screen, bool final, std::string_view trailer = {});
-    void send(std::string_view bytes);
+    void resume();
+    std::string frameBytes(Screen& screen, bool final);
+    bool draw(Screen& screen, bool final, std::string_view trailer = {});
+    bool send(std::string_view bytes);
+    SignalRelay* relay();
     int wakeDescriptor() const;
     void readInput();
 
@@ -99,6 +112,8 @@ class TtyTerminal final : public Terminal {
     bool outputEnded_ = false;
     bool stdoutEnded_ = false;
     bool started_ = false;  // the start sequence has gone out
+    bool holding_ = false;  // the modes are ours and the emergency restore is armed
+    bool away_ = false;     // continued in the background: the terminal is left alone
     bool active_ = true;    // false once the terminal was put back
     bool inputIsConsole_ = false;
     bool outputIsConsole_ = false;

@@ -4,6 +4,7 @@
 #include "console/console_ops.h"
 #include "console/pc_palette.h"
 #include "console/program_end.h"
+#include "console/terminal.h"
 #include "helpfile/help_file.h"
 #include "viewer/program.h"
 #include "viewer/status_line.h"
@@ -20,6 +21,9 @@ void showPage(Program& program) {
     setCursor(program.screen, firstPageRow, 1);
     program.pageLine = 1;
     while (program.pageLine <= program.commandLine.pageLength) {
+        // A page may be millions of records long: a termination or a resize
+        // must not wait for its end.
+        actOnInterrupts(program.terminal, program.screen);
         setColors(program.screen, colour::lightGrey, colour::black);
         program.lineNumber = storeCounter(WideReal{program.lineNumber} + 1);
         loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber),

@@ -198,7 +198,8 @@ class Endings(TerminalTest):
 
     def test_signals_from_outside(self):
         self.write_file("help.hlp", numbered(100))
-        names = ["SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGSEGV", "SIGABRT"]
+        names = ["SIGTERM", "SIGHUP", "SIGINT", "SIGQUIT", "SIGUSR1", "SIGRTMIN", "SIGSEGV", "SIGABRT",
+                 "SIGTRAP"]
         for name in names:
             number = getattr(signal, name)
             with self.subTest(name):

@@ -17,6 +17,10 @@ struct ScriptExhausted : std::runtime_error {
     ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
+// Thrown by present() when a scripted termination is due, as the real
+// terminal unwinds on a termination signal.
+struct ScriptedTermination {};
+
 // A terminal that plays back a script of keys and records what the program
 // asks of it. Each waitForInput takes a snapshot of the screen.
 class ScriptedTerminal : public Terminal {
@@ -39,8 +43,16 @@ class ScriptedTerminal : public Terminal {
         inputReady_ = true;
     }
     void present(Screen& screen) override {
+        if (interruptDue()) {
+            interruptAfter = -1;
+            if (interruptTerminates) throw ScriptedTermination{};
+        }
         frames.push_back(screen);
         screen.acknowledgeChanges();
+    }
+    bool interruptPending() override {
+        ++interruptChecks;
+        return interruptDue();
     }
     void discardTypeAhead() override { ++discards; }
     void pause(std::chrono::milliseconds length) override { pauses.push_back(length); }
@@ -50,6 +62,11 @@ class ScriptedTerminal : public Terminal {
 
     void addKeys(std::vector<KeyText> keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
     std::size_t keysLeft() const { return keys_.size(); }
+
+    // A signal that comes once interruptPending() was asked this often; -1 for none.
+    int interruptAfter = -1;
+    bool interruptTerminates = true;  // else it only asks for a frame, as a resize does
+    int interruptChecks = 0;
 
     bool inputIsConsole = true;
     bool outputIsConsole = true;
@@ -61,6 +78,8 @@ class ScriptedTerminal : public Terminal {
     int discards = 0;
 
   private:
+    bool interruptDue() const { return interruptAfter >= 0 && interruptChecks >= interruptAfter; }
+
     std::deque<KeyText> keys_;
     bool inputReady_ = false;
 };

@@ -17,10 +17,13 @@ TEST(SignalRelay, WakesThePollAndReportsEachSignalOnce) {
 
     ::raise(SIGWINCH);
     ASSERT_TRUE(wokenWithin(relay.wakeDescriptor(), 1000));
+    EXPECT_TRUE(relay.anyPending());
+    EXPECT_FALSE(relay.leavingPending());
     const PendingSignals first = relay.take();
     EXPECT_TRUE(first.resized);
     EXPECT_EQ(first.termination, 0);
     EXPECT_FALSE(relay.take().any());
+    EXPECT_FALSE(relay.anyPending());
     EXPECT_FALSE(wokenWithin(relay.wakeDescriptor(), 0));
 
     // The process survives a termination signal: the main flow decides.
@@ -51,13 +54,38 @@ TEST(SignalRelay, AContinueBeforeTheStopWasActedOnCancelsIt) {
     EXPECT_TRUE(relay.take().stop);
 }
 
+volatile sig_atomic_t handledElsewhere = 0;
+
+TEST(SignalRelay, LeavesATerminationSignalThatIsNotAtItsDefault) {
+    // Ignored, it would not have ended the process; handled, it is someone
+    // else's (a profiler's SIGPROF).
+    IgnoredSignal ignored(SIGUSR1);
+    struct sigaction theirs {};
+    struct sigaction previous {};
+    theirs.sa_handler = [](int) { handledElsewhere = 1; };
+    sigemptyset(&theirs.sa_mask);
+    ::sigaction(SIGPROF, &theirs, &previous);
+    {
+        SignalRelay relay;
+        ::raise(SIGUSR1);
+        ::raise(SIGPROF);
+        EXPECT_FALSE(relay.terminationPending());
+        EXPECT_EQ(handledElsewhere, 1);
+        ::raise(SIGUSR2);
+        EXPECT_EQ(relay.take().termination, SIGUSR2);
+    }
+    ::sigaction(SIGPROF, &previous, nullptr);
+}
+
 TEST(SignalRelay, PutsThePreviousHandlersBack) {
-    struct sigaction before {};
-    ::sigaction(SIGTERM, nullptr, &before);
-    { SignalRelay relay; }
-    struct sigaction after {};
-    ::sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    for (const int signal : {SIGTERM, SIGRTMIN}) {
+        struct sigaction before {};
+        ::sigaction(signal, nullptr, &before);
+        { SignalRelay relay; }
+        struct sigaction after {};
+        ::sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
 }
 
 TEST(DieOfSignal, EndsTheProcessByThatSignalEvenIfItWasCaught) {

@@ -103,7 +103,10 @@ TEST(TtyTerminal, KnowsWhenStandardStreamsAreTheConsole) {
 }
 
 TEST(TtyTerminal, TerminationSignalLeavesTheModesAsTheyWereAndKillsBySignal) {
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    // Every asynchronous signal whose default action ends the process.
+    for (const int signal :
+         {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+          SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(signal));
         PtySession session([](int reportFd) { return untilTermination(reportFd, keysUntilQ); });
         const termios before = session.initialModes();
@@ -164,13 +167,18 @@ TEST(TtyTerminal, ResizeWhileWaitingRedrawsInFull) {
 }
 
 TEST(TtyTerminal, CrashRestoresTheTerminalAndStillDiesOfTheCrash) {
-    PtySession session([](int reportFd) {
-        return untilTermination(reportFd, [](TtyTerminal&, Screen&) { ::raise(SIGSEGV); });
-    });
-    const termios before = session.initialModes();
-    EXPECT_EQ(session.awaitExit(), 100 + SIGSEGV);
-    EXPECT_TRUE(sameModes(session.modes(), before));
-    EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+    // A breakpoint or a refused system call comes back right after the
+    // handler, like a fault: each must restore and die there.
+    for (const int signal : {SIGSEGV, SIGTRAP, SIGSYS}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtySession session([signal](int reportFd) {
+            return untilTermination(reportFd, [signal](TtyTerminal&, Screen&) { ::raise(signal); });
+        });
+        const termios before = session.initialModes();
+        EXPECT_EQ(session.awaitExit(), 100 + signal);
+        EXPECT_TRUE(sameModes(session.modes(), before));
+        EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+    }
 }
 
 TEST(TtyTerminal, DumbTerminalIsRefusedBeforeAnythingChanges) {

@@ -15,6 +15,7 @@ namespace {
 
 using test_support::FakeFileServices;
 using test_support::ScriptedTerminal;
+using test_support::ScriptedTermination;
 
 const KeyText esc = characterKey(27);
 const KeyText pgUp = extendedKey(scan::pageUp);
@@ -218,6 +219,23 @@ TEST(Viewer, CountersStayExactPastTwoToTheTwentyFourth) {
     EXPECT_EQ(viewer.program.screenNumber, first + 5);
     // Shown in the single-precision form, as ever.
     EXPECT_EQ(rowText(viewer.frame(2), 1, 28, 41), " 1.677722E+07 ");
+}
+
+// The terminal is asked between records, so a signal is acted on in the
+// middle of a page that would take seconds.
+TEST(Viewer, AVeryLongPageActsOnASignalInItsMiddle) {
+    ViewerRun ended(numberedRecords(5), {"help.hlp", "100000"}, {esc});
+    ended.terminal.interruptAfter = 1000;
+    EXPECT_THROW(ended.run(), ScriptedTermination);
+    EXPECT_LE(ended.program.lineNumber, 1001);
+
+    // A resize: the screen as it stands is drawn, and the page goes on.
+    ViewerRun resized(numberedRecords(5), {"help.hlp", "3000"}, {esc});
+    resized.terminal.interruptAfter = 1000;
+    resized.terminal.interruptTerminates = false;
+    EXPECT_EQ(resized.run(), ExitStatus::normal);
+    ASSERT_EQ(resized.terminal.frames.size(), 2u);
+    EXPECT_EQ(resized.program.lineNumber, 3000);
 }
 
 TEST(Viewer, CtrlCIsAnOrdinaryKey) {
