@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import fixtures  # noqa: E402
-import screen as term  # noqa: E402
+from bound import ansi, cells_of, lower_bound  # noqa: E402
 from ptyrun import Session, clean_env, now  # noqa: E402
 
 PAGE = 23
@@ -82,8 +82,7 @@ class Bench:
                     times[label].append((last - s.started) * 1e3)
                 sizes[label].append(len(out))
                 if label == "tomepeek" and shown is None:
-                    shown = term.Terminal()
-                    shown.feed(out)
+                    shown = ansi.Screen().feed(out)
                 s.close()
         self.check_page(shown, name, 1)
         self.results[f"first_page_{name}"] = {"ms": times, "bytes": sizes}
@@ -93,7 +92,7 @@ class Bench:
 
     def check_page(self, shown, name, first_record):
         """The viewer must show what it is timed showing."""
-        rows = ["".join(ch for ch, _ in row).rstrip() for row in shown.cells]
+        rows = [row.rstrip() for row in shown.lines()]
         expected = []
         for n in range(first_record, first_record + PAGE):
             if name.startswith("num"):
@@ -106,7 +105,7 @@ class Bench:
 
     def page_turns(self, name, hlp, txt, turns):
         sessions = {"floor": self.floor_page(), "tomepeek": self.tp(hlp), "less": self.lesser(txt)}
-        shown = term.Terminal()
+        shown = ansi.Screen()
         for label, s in sessions.items():
             out, _ = s.output()
             if label == "tomepeek":
@@ -117,14 +116,14 @@ class Bench:
         for turn in range(1, turns + 1):
             for label, s in sessions.items():
                 if label == "tomepeek":
-                    before, attr = shown.screen(), shown.attr
+                    before, look = cells_of(shown), shown.look
                 sent = s.send(SPACE)
                 out, last = s.output()
                 times[label].append((last - sent) * 1e3 if last else float("nan"))
                 sizes[label].append(len(out))
                 if label == "tomepeek":
                     shown.feed(out)
-                    bounds.append(term.lower_bound(before, shown.screen(), attr))
+                    bounds.append(lower_bound(before, cells_of(shown), look))
             self.check_page(shown, name, turn * PAGE + 1)
         idle = {label: self.idle(s) for label, s in sessions.items() if label != "floor"}
         for label, s in sessions.items():
