@@ -173,6 +173,31 @@ class Bench:
         self.notes.append(f"idle ({name}): tomepeek sleeps in {tp['state']}/{tp['wchan']}, "
                           f"less in {ls['state']}/{ls['wchan']}")
 
+    def bytes_in_form(self, form, name, hlp, turns=10):
+        """Bytes of the first page and of turns in another colour form, over
+        the least a renderer must send in that form."""
+        env = {**clean_env(), **COLOUR_FORMS[form]}
+        s = Session([self.viewer, os.path.basename(hlp), str(PAGE)], self.work, env=env)
+        out, _ = s.output()
+        shown = ansi.Screen().feed(out)
+        first, first_least = len(out), first_frame_bound(cells_of(shown), setup_length(env["TERM"]))
+        sizes, least = [], []
+        for turn in range(1, turns + 1):
+            before, look, at = cells_of(shown), shown.look, cursor_of(shown)
+            s.send(SPACE)
+            out, _ = s.output()
+            shown.feed(out)
+            self.check_page(shown, name, turn * PAGE + 1)
+            sizes.append(len(out))
+            least.append(lower_bound(before, cells_of(shown), look, at))
+        s.close(ESC)
+        worst = max([first / first_least] + [a / b for a, b in zip(sizes, least)])
+        self.results[f"bytes_{form}_{SHORT[name]}"] = {"first": first, "first_least": first_least,
+                                                       "turns": sizes, "turns_least": least}
+        self.row(f"bytes, {form} ({SHORT[name]})", f"{first}, {median(sizes):.0f}", "", "",
+                 f"{first_least}, {median(least):.0f}", f"{worst:.3f}",
+                 f"<= {BYTES_OVER_LEAST} min", yes(worst <= BYTES_OVER_LEAST))
+
     def idle(self, s, seconds=1.5):
         def switches():
             return s.status_field("voluntary_ctxt_switches") + s.status_field(
@@ -298,8 +323,9 @@ class Bench:
 KEY = """\
 ratio: times over their floor, (tomepeek - floor) / (less - floor), floor a program
 that only writes (a line; a prepared page per key); bytes over the least a renderer
-must send for the change (floor column), worst turn; RSS over less; a long page over
-the reads alone (floor: 80-byte positioned reads, one per record). Times in ms."""
+must send for the change (floor column), worst turn (bytes in a form: first page,
+median turn; worst of all); RSS over less; a long page over the reads alone (floor:
+80-byte positioned reads, one per record). Times in ms."""
 
 
 def main():
@@ -335,6 +361,11 @@ def main():
     phase("page turns")
     bench.page_turns("numbered", *num[100000], turns)
     bench.page_turns("help text", *helps[100000], turns)
+    phase("bytes in the other colour forms")
+    for form in sorted(COLOUR_FORMS):
+        if form != args.colours:
+            bench.bytes_in_form(form, "numbered", num[100000][0])
+            bench.bytes_in_form(form, "help text", helps[100000][0])
     phase("instructions per turn")
     bench.instructions({"numbered": os.path.basename(num[100000][0]),
                         "help text": os.path.basename(helps[100000][0])}, 10 if quick else 100)

@@ -234,10 +234,22 @@ def first_frame_bound(after, setup, erases_in_background=True):
     for look in looks:
         erased = (None, look[1] if erases_in_background else None, False, False, False)
         cleared = [[(" ", erased)] * columns for _ in after]
-        # CSI H CSI 2 J: the cursor at home, the screen blank in the look's background.
-        cost = setup + _sgr_length(ansi.PLAIN, erased) + 7
+        # CSI H CSI J: the cursor at home, the screen blank in the look's background.
+        cost = setup + _sgr_length(ansi.PLAIN, erased) + 6
         best = min(best, cost + lower_bound(cleared, after, erased, (0, 0)))
     return best
+
+
+SETUP = r"""
+import curses, re, sys
+curses.setupterm(sys.argv[1])
+def string(name, fallback=b""):
+    value = curses.tigetstr(name)
+    return re.sub(rb"\$<[^>]*>", b"", value) if value is not None else fallback
+wraps = curses.tigetflag("am") == 1 and curses.tigetflag("xenl") == 1
+margins = string("smam", b"\x1b[?7h") if wraps else string("rmam", b"\x1b[?7l")
+print(len(string("civis", b"\x1b[?25l") + string("smkx") + margins + string("sgr0", b"\x1b[m")))
+"""
 
 
 def setup_length(term):
@@ -245,16 +257,9 @@ def setup_length(term):
     in the terminal's own strings (xterm's where the entry has none, padding
     left out): the cursor hidden, the keypad sending what the entry says,
     autowrap on where the entry's margins allow writing up to the last
-    column (else off), and a known rendition."""
-    import curses
-    import re as _re
-    curses.setupterm(term)
-
-    def string(name, fallback=b""):
-        value = curses.tigetstr(name)
-        return _re.sub(rb"\$<[^>]*>", b"", value) if value is not None else fallback
-
-    wraps = curses.tigetflag("am") == 1 and curses.tigetflag("xenl") == 1
-    margins = string("smam", b"\x1b[?7h") if wraps else string("rmam", b"\x1b[?7l")
-    return len(string("civis", b"\x1b[?25l") + string("smkx") + margins
-               + string("sgr0", b"\x1b[m"))
+    column (else off), and a known rendition. Asked of a process of its own:
+    curses reads one terminal's entry per process."""
+    import subprocess
+    result = subprocess.run([sys.executable, "-c", SETUP, term], capture_output=True, text=True,
+                            check=True)
+    return int(result.stdout)

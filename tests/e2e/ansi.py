@@ -163,7 +163,7 @@ def _csi_problem(seq):
     if final in "HABCD":
         return None
     if final == "J":
-        return None if body == "2" else f"clear {seq!r}"
+        return None if body in ("", "0", "2") else f"clear {seq!r}"
     if final == "K":
         return None if body in ("", "0") else f"erase {seq!r}"
     if final == "m":
@@ -313,7 +313,13 @@ class Screen:
         elif final == "D":
             self.column = max(min(self.column, self.columns) - count, 1)
         elif final == "J":
-            for row in range(self.rows):
+            # From the cursor to the end (vt100's clear, after CSI H), or all.
+            whole = bool(params) and params[0] == 2
+            start = 0 if whole else self.row - 1
+            if not whole:
+                self._erase(start, min(self.column, self.columns) - 1)
+                start += 1
+            for row in range(start, self.rows):
                 self._erase(row, 0)
         elif final == "K":
             self._erase(self.row - 1, min(self.column, self.columns) - 1)
