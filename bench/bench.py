@@ -112,7 +112,7 @@ class Bench:
         within = tp <= BYTES_OVER_LEAST * least
         if self.colours == "16":
             self.row(f"first page, bytes ({short})", f"{tp:.0f}", f"{ls:.0f}", "", f"{least}",
-                     f"{tp / least:.3f}", f"<= {BYTES_OVER_LEAST} min, <= less",
+                     f"{tp / least:.3f}", f"<= {BYTES_OVER_LEAST} min & less",
                      yes(within and tp <= ls))
         else:
             self.row(f"first page, bytes ({short})", f"{tp:.0f}", f"{ls:.0f}", "", f"{least}",
@@ -194,8 +194,8 @@ class Bench:
         worst = max([first / first_least] + [a / b for a, b in zip(sizes, least)])
         self.results[f"bytes_{form}_{SHORT[name]}"] = {"first": first, "first_least": first_least,
                                                        "turns": sizes, "turns_least": least}
-        self.row(f"bytes, {form} ({SHORT[name]})", f"{first}, {median(sizes):.0f}", "", "",
-                 f"{first_least}, {median(least):.0f}", f"{worst:.3f}",
+        self.row(f"bytes, {form} ({SHORT[name]})", f"{first}/{median(sizes):.0f}", "", "",
+                 f"{first_least}/{median(least):.0f}", f"{worst:.3f}",
                  f"<= {BYTES_OVER_LEAST} min", yes(worst <= BYTES_OVER_LEAST))
 
     def idle(self, s, seconds=1.5):
@@ -323,7 +323,7 @@ class Bench:
 KEY = """\
 ratio: times over their floor, (tomepeek - floor) / (less - floor), floor a program
 that only writes (a line; a prepared page per key); bytes over the least a renderer
-must send for the change (floor column), worst turn (bytes in a form: first page,
+must send for the change (floor column), worst turn (bytes in a form: first page/
 median turn; worst of all); RSS over less; a long page over the reads alone (floor:
 80-byte positioned reads, one per record). Times in ms."""
 
