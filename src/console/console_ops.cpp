@@ -9,10 +9,18 @@ namespace tomepeek {
 
 namespace {
 
+[[noreturn]] void raiseIllegalFunctionCall(std::source_location where) {
+    throw RunTimeError(error::illegalFunctionCall, where);
+}
+
 // The error is reported at the check that failed, not inside this helper.
-void requireInRange(int value, int lowest, int highest,
-                    std::source_location where = std::source_location::current()) {
-    if (value < lowest || value > highest) throw RunTimeError(error::illegalFunctionCall, where);
+// Inline: a page makes two checks per record.
+[[gnu::always_inline]] inline void requireInRange(
+    int value, int lowest, int highest,
+    std::source_location where = std::source_location::current()) {
+    if (value < lowest || value > highest) [[unlikely]] {
+        raiseIllegalFunctionCall(where);
+    }
 }
 
 }  // namespace

@@ -25,6 +25,11 @@ double roundHalfEven(double wide) {
 
 template <typename Integer>
 Integer toInteger(double value, double lowest, double highest) {
+    // A whole number in range, as record and file numbers are, is itself.
+    if (value >= lowest && value <= highest) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) return static_cast<Integer>(whole);
+    }
     if (std::isnan(value)) throw RunTimeError(error::overflow);
     const double rounded = roundHalfEven(value);
     if (rounded < lowest || rounded > highest) throw RunTimeError(error::overflow);

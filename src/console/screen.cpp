@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace tomepeek {
 
@@ -32,6 +33,56 @@ constexpr std::uint32_t CONTROL_CODES = 1U << BELL | 1U << TAB | 1U << LINE_FEED
 
 bool isControl(std::uint8_t byte) {
     return byte < 32 && ((CONTROL_CODES >> byte) & 1U) != 0;
+}
+
+// The smallest byte of a text; of a whole record, with a loop the compiler
+// can lay out for exactly that length.
+std::uint8_t lowestByte(std::string_view text) {
+    const auto lowest = [](const char* bytes, std::size_t size) {
+        std::uint8_t found = 0xFF;
+        for (std::size_t at = 0; at < size; ++at) {
+            found = std::min(found, static_cast<std::uint8_t>(bytes[at]));
+        }
+        return found;
+    };
+    if (text.size() == SCREEN_COLUMNS) return lowest(text.data(), SCREEN_COLUMNS);
+    return lowest(text.data(), text.size());
+}
+
+// Most texts (a record of plain text) hold no byte below 32, which a loop
+// without branches finds out many bytes to an instruction.
+bool holdsControl(std::string_view text) {
+    if (lowestByte(text) >= 32) return false;
+    return std::ranges::any_of(text,
+                               [](char c) { return isControl(static_cast<std::uint8_t>(c)); });
+}
+
+// A cell as one 16-bit word, which may alias a Cell: row stores and
+// comparisons then run many cells to an instruction.
+using CellWord [[gnu::may_alias]] = std::uint16_t;
+static_assert(sizeof(Cell) == sizeof(CellWord) && alignof(Cell) == alignof(CellWord));
+constexpr CellWord wordOf(Cell cell) {
+    return std::bit_cast<CellWord>(cell);
+}
+
+// Glyphs into consecutive cells in one attribute; whether any cell changed.
+// A whole row, as a record is, gets a loop laid out for exactly that length.
+bool storeGlyphs(Cell* target, std::string_view glyphs, std::uint8_t attribute) {
+    const CellWord withAttribute = wordOf(Cell{0, attribute});
+    constexpr int glyphShift = wordOf(Cell{1, 0}) == 1 ? 0 : 8;
+    auto* words = reinterpret_cast<CellWord*>(target);
+    const auto store = [&](std::size_t size) {
+        CellWord differs = 0;
+        for (std::size_t at = 0; at < size; ++at) {
+            const auto glyph = static_cast<std::uint8_t>(glyphs[at]);
+            const auto word = static_cast<CellWord>(withAttribute | glyph << glyphShift);
+            differs = static_cast<CellWord>(differs | (words[at] ^ word));
+            words[at] = word;
+        }
+        return differs != 0;
+    };
+    if (glyphs.size() == SCREEN_COLUMNS) return store(SCREEN_COLUMNS);
+    return store(glyphs.size());
 }
 
 }  // namespace
@@ -83,6 +134,10 @@ void Screen::moveCursor(int row, int column) {
 void Screen::writeText(std::string_view text) {
     const auto columnsLeft = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
     if (!text.empty() && cursorColumn_ != 1 && text.size() > columnsLeft) endLine();
+    if (!holdsControl(text)) {
+        writeGlyphs(text);
+        return;
+    }
     std::size_t next = 0;
     while (next < text.size()) {
         const auto byte = static_cast<std::uint8_t>(text[next]);
@@ -91,26 +146,24 @@ void Screen::writeText(std::string_view text) {
             ++next;
             continue;
         }
-        // A run of glyphs goes into its row in one pass: a page of records
-        // is mostly such runs, and a long page writes every one of them.
-        if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
-        const std::size_t room = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
-        const std::size_t limit = std::min(text.size(), next + room);
         std::size_t end = next;
-        while (end < limit && !isControl(static_cast<std::uint8_t>(text[end]))) ++end;
-        // Locals, so that the cell stores need not reload them.
-        const std::uint8_t attribute = attribute_;
-        Cell* target = mutableRow(cursorRow_).data() + index(cursorColumn_);
-        unsigned differs = 0;
-        for (std::size_t at = next; at < end; ++at, ++target) {
-            const auto glyph = static_cast<std::uint8_t>(text[at]);
-            differs |=
-                static_cast<unsigned>((target->glyph ^ glyph) | (target->attribute ^ attribute));
-            *target = Cell{glyph, attribute};
-        }
-        if (differs != 0) markChanged(cursorRow_);
-        cursorColumn_ += static_cast<int>(end - next);
+        while (end < text.size() && !isControl(static_cast<std::uint8_t>(text[end]))) ++end;
+        writeGlyphs(text.substr(next, end - next));
         next = end;
+    }
+}
+
+// A run of glyphs goes into its rows a row's part at a time: a page of
+// records is mostly such runs, and a long page writes every one of them.
+void Screen::writeGlyphs(std::string_view glyphs) {
+    while (!glyphs.empty()) {
+        if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
+        const auto room = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
+        const std::size_t count = std::min(room, glyphs.size());
+        Cell* target = mutableRow(cursorRow_).data() + index(cursorColumn_);
+        if (storeGlyphs(target, glyphs.substr(0, count), attribute_)) markChanged(cursorRow_);
+        cursorColumn_ += static_cast<int>(count);
+        glyphs.remove_prefix(count);
     }
 }
 

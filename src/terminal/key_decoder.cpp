@@ -305,6 +305,7 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> terminfoSequences, bool utf8Inpu
     : utf8Input_(utf8Input) {
     for (KeySequence& sequence : terminfoSequences) {
         if (!sequence.bytes.empty() && sequence.bytes.size() <= maxSequenceLength) {
+            sequenceStarts_.set(static_cast<std::uint8_t>(sequence.bytes.front()));
             sequences_.push_back(std::move(sequence));
         }
     }
@@ -315,6 +316,16 @@ void KeyDecoder::feed(std::span<const std::uint8_t> bytes, KeyClock::time_point 
 }
 
 std::optional<KeyText> KeyDecoder::nextKey(KeyClock::time_point now) {
+    // A printable ASCII byte that begins no sequence is its key at once, as
+    // the whole scan would find: most keys are.
+    if (skipping_ == Skipping::nothing && !pending_.empty()) {
+        const Byte front = pending_.front();
+        if (front.value >= 0x20 && front.value < del && !sequenceStarts_.test(front.value)) {
+            lastConsumed_ = front.arrival;
+            pending_.pop_front();
+            return characterKey(front.value);
+        }
+    }
     while (!pending_.empty()) {
         const Step step = decide();
         if (step.until && now < *step.until) return std::nullopt;

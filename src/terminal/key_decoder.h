@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -117,6 +118,7 @@ class KeyDecoder {
     void apply(const Outcome& outcome);
 
     std::vector<KeySequence> sequences_;
+    std::bitset<256> sequenceStarts_;  // the first bytes of sequences_
     bool utf8Input_;
     std::deque<Byte> pending_;
     Skipping skipping_ = Skipping::nothing;

@@ -10,13 +10,21 @@ namespace tomepeek {
 
 // What the real terminal shows, as far as the renderer knows it.
 struct TerminalState {
+    static constexpr int UNKNOWN_RENDITION = -1;
+    static constexpr int PLAIN_RENDITION = -2;  // after a reset: default colours, nothing set
+
     int rows = 24;  // the terminal's size; the model is clipped to it
     int columns = 80;
+    // The line discipline turns LF into CR LF (output processing on), so LF
+    // cannot move straight down.
+    bool lineFeedReturns = false;
     bool contentsKnown = false;  // false: repaint everything (start, resize, continue)
     std::array<ScreenRow, SCREEN_ROWS> shown{};
-    int cursorRow = 0;          // 0: unknown
-    int cursorColumn = 0;       // 0: unknown (the row may still be known)
-    int currentAttribute = -1;  // -1: unknown
+    int cursorRow = 0;  // 0: unknown
+    // 0: unknown (the row may still be known); columns + 1: past the last
+    // column with autowrap on, where the next character starts the next row.
+    int cursorColumn = 0;
+    int currentAttribute = UNKNOWN_RENDITION;
 };
 
 // Bytes that bring the terminal from state to the model, updating state.
@@ -35,9 +43,10 @@ std::string renderFrame(const Screen& model, TerminalState& state,
 std::string lineForTheShell(const Screen& model, const TerminalState& state,
                             const TerminalCapabilities& capabilities);
 
-// Sent once before the first frame: cursor hidden, autowrap off (so the
-// last cell of the last row never scrolls), keypad in transmit mode so the
-// keys send what terminfo says they send.
+// Sent once before the first frame: cursor hidden, keypad in transmit mode
+// so the keys send what terminfo says they send, and autowrap on where the
+// terminal's margins let the next row's text follow a full row without a
+// move (off elsewhere, so the last cell of the last row never scrolls).
 std::string startSequence(const TerminalCapabilities& capabilities);
 
 // Sent at the end, and before a stop: default colours, autowrap on, cursor

@@ -161,7 +161,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
     for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
     for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
-    constexpr std::array<std::string_view, 4> flagNames{"bce", "hc", "RGB", "Tc"};
+    constexpr std::array<std::string_view, 6> flagNames{"bce", "hc", "RGB", "Tc", "am", "xenl"};
     constexpr std::array<std::string_view, 1> numberNames{"colors"};
 
     const TerminfoEntry entry =
@@ -190,6 +190,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
     }
     switch (probeCursorAddress(capabilities.cursorAddress)) {
         case CursorAddressProbe::moves:
+            capabilities.ecmaCursorMoves = capabilities.cursorAddress == ANSI_CURSOR_ADDRESS;
             break;
         case CursorAddressProbe::cannotFollow:
             capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
@@ -197,6 +198,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
         case CursorAddressProbe::movesNothing:
             return unusable(utf8);
     }
+    capabilities.marginWraps = entry.flags.contains("am") && entry.flags.contains("xenl");
     capabilities.backgroundColorErase =
         erasesInBackgroundColour(entry.flags.contains("bce"), environment);
     const auto colours = entry.numbers.find("colors");

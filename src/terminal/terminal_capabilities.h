@@ -33,6 +33,12 @@ struct TerminalCapabilities {
     bool utf8 = true;    // the locale's character set is UTF-8
     bool backgroundColorErase = true;
     ColourForm colourForm = ColourForm::sixteen;
+    // The entry's cursor address is ECMA-48's CUP: the terminal then takes
+    // CUP with its parameters left out, CUU, CUD, CUF, CUB, CR, LF and BS.
+    bool ecmaCursorMoves = true;
+    // am and xenl: after the last column the cursor waits there, and the
+    // next character goes to the next row's start (CR LF too).
+    bool marginWraps = true;
     std::string cursorAddress;  // terminfo cup
     std::string clearScreen;
     std::string clearToEndOfLine;

@@ -12,9 +12,16 @@ termios rawModeOf(const termios& original) {
     termios raw = original;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
+}
+
+bool lineFeedReturns(int fd) {
+    termios modes{};
+    if (::tcgetattr(fd, &modes) != 0) return false;
+    return (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
 }
 
 std::optional<SavedModes> saveModes(int fd) {

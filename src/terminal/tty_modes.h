@@ -8,8 +8,13 @@ namespace tomepeek {
 
 // Key-at-a-time input with no echo, no line editing, no flow control and no
 // keys turned into signals: Ctrl-C, Ctrl-Z and Ctrl-\ reach the program as
-// keys. Output processing is left as the user has it.
+// keys. Output goes out as written (no LF made CR LF), so that a frame can
+// move the cursor straight down with LF.
 termios rawModeOf(const termios& original);
+
+// Whether what is written to fd has its LF turned into CR LF: a terminal
+// with output processing on.
+bool lineFeedReturns(int fd);
 
 // The terminal's modes and the descriptor's status flags as found at start.
 struct SavedModes {

@@ -103,6 +103,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::headless(int input, int output,
     // Frames on standard output make it the screen: a run-time report written
     // past the model would be wiped by the next frame.
     terminal->outputIsConsole_ = output == STDOUT_FILENO;
+    terminal->state_.lineFeedReturns = lineFeedReturns(output);
     terminal->measure();
     return terminal;
 }
@@ -221,12 +222,11 @@ void TtyTerminal::resume() {
 }
 
 std::string TtyTerminal::frameBytes(Screen& screen, bool final) {
-    std::string bytes;
+    std::string bytes = renderFrame(screen, state_, capabilities_, final);
     if (!started_) {
-        bytes = startSequence(capabilities_);
+        bytes.insert(0, startSequence(capabilities_));
         started_ = true;
     }
-    bytes += renderFrame(screen, state_, capabilities_, final);
     screen.acknowledgeChanges();
     return bytes;
 }

@@ -5,8 +5,9 @@ import unicodedata
 ESC = 0x1B
 
 # The sequences the renderer and the terminal's start and end strings may
-# send. CSI: cursor address, clear, erase line, colours, and a few private
-# modes (keypad, autowrap, cursor blink, cursor visibility).
+# send. CSI: cursor address and moves, clear, erase line, colours, and a few
+# private modes (keypad, autowrap, cursor blink, cursor visibility); C0: BEL
+# and the moves CR, LF and BS.
 PRIVATE_MODES = {"1", "7", "12", "25"}
 # The PC text screen's colours (VGA), by colour number: what the viewer's
 # colours must look like, whatever form the terminal gets them in.
@@ -159,10 +160,10 @@ def _csi_problem(seq):
         return f"mode change {seq!r}"
     if any(c not in "0123456789;" for c in body):
         return f"unexpected CSI {seq!r}"
-    if final == "H":
+    if final in "HABCD":
         return None
     if final == "J":
-        return None if body == "2" else f"clear {seq!r}"
+        return None if body in ("", "0", "2") else f"clear {seq!r}"
     if final == "K":
         return None if body in ("", "0") else f"erase {seq!r}"
     if final == "m":
@@ -175,7 +176,10 @@ def _csi_problem(seq):
     return f"unexpected CSI {seq!r}"
 
 
-def problems(data, allow_line_ends=False):
+MOVES = {b"\r", b"\n", b"\b"}
+
+
+def problems(data):
     """Everything in the output that the renderer would never send."""
     found = []
     for kind, seq in tokens(data):
@@ -189,7 +193,7 @@ def problems(data, allow_line_ends=False):
         elif kind == "string":
             found.append(f"control string {seq[:40]!r}")
         elif kind == "c0":
-            if seq == b"\x07" or (allow_line_ends and seq in (b"\r", b"\n")):
+            if seq == b"\x07" or seq in MOVES:
                 continue
             found.append(f"C0 control {seq!r}")
         elif kind == "bad-utf8":
@@ -219,12 +223,16 @@ PLAIN = (None, None, False, False, False)  # foreground, background, bold, rever
 
 
 class Screen:
-    """Characters and how they look, autowrap off, as the renderer drives its
-    terminal. Line ends are taken (for reports written around the screen).
-    A look is (foreground, background, bold, reverse, blink), a colour being
+    """Characters and how they look, as a VT100-style terminal keeps them:
+    autowrap on until `CSI ? 7 l`, the cursor hanging at the last column
+    after a character lands there and wrapping only with the next one (the
+    column then reads columns + 1); LF moves down (scrolling at the bottom)
+    and keeps the column, CR goes to column 1, BS one left. A look is
+    (foreground, background, bold, reverse, blink), a colour being
     (form, 0xRRGGBB) or None for the terminal's default. Erasing gives the
     current background where the terminal erases in it (bce: xterm, tmux),
-    else the default one (GNU screen)."""
+    else the default one (GNU screen). Output may be fed in pieces: a
+    sequence cut short waits for the rest."""
 
     def __init__(self, rows=25, columns=80, erases_in_background=True):
         self.rows, self.columns = rows, columns
@@ -233,28 +241,50 @@ class Screen:
         self.cells = [[" "] * columns for _ in range(rows)]
         self.looks = [[PLAIN] * columns for _ in range(rows)]
         self.row = self.column = 1
+        self.autowrap = True
+        self._rest = b""
 
     def _blank_look(self):
         return (None, self.look[1] if self.erases_in_background else None, False, False, False)
 
     def feed(self, data):
+        data = self._rest + data
+        self._rest = b""
+        cut = _unfinished_tail(data)
+        data, self._rest = data[:cut], data[cut:]
         for kind, seq in tokens(data):
             if kind == "csi":
                 self._csi(seq)
-            elif kind == "c0" and seq == b"\r":
-                self.column = 1
-            elif kind == "c0" and seq == b"\n":
-                if self.row == self.rows:
-                    self.cells = self.cells[1:] + [[" "] * self.columns]
-                    self.looks = self.looks[1:] + [[self._blank_look()] * self.columns]
-                else:
-                    self.row += 1
+            elif kind == "c0":
+                self._control(seq)
             elif kind == "text":
                 for ch in seq.decode("utf-8"):
-                    self.cells[self.row - 1][self.column - 1] = ch
-                    self.looks[self.row - 1][self.column - 1] = self.look
-                    self.column = min(self.column + 1, self.columns)
+                    self._put(ch)
         return self
+
+    def _control(self, seq):
+        if seq == b"\r":
+            self.column = 1
+        elif seq == b"\n":
+            self._line_feed()
+        elif seq == b"\b":
+            self.column = max(min(self.column, self.columns) - 1, 1)
+
+    def _line_feed(self):
+        if self.row == self.rows:
+            self.cells = self.cells[1:] + [[" "] * self.columns]
+            self.looks = self.looks[1:] + [[self._blank_look()] * self.columns]
+        else:
+            self.row += 1
+
+    def _put(self, ch):
+        if self.column > self.columns:
+            self.column = 1
+            self._line_feed()
+        self.cells[self.row - 1][self.column - 1] = ch
+        self.looks[self.row - 1][self.column - 1] = self.look
+        if self.column < self.columns or self.autowrap:
+            self.column += 1
 
     def _erase(self, row, start):
         blank = self._blank_look()
@@ -264,17 +294,35 @@ class Screen:
     def _csi(self, seq):
         body, final = seq[2:-1].decode("latin-1"), chr(seq[-1])
         if body.startswith("?"):
+            if "7" in body[1:].split(";") and final in "hl":
+                self.autowrap = final == "h"
+                self.column = min(self.column, self.columns)
             return
         params = [int(p) if p.isdigit() else 0 for p in body.split(";")] if body else []
+        count = max(params[0], 1) if params else 1
         if final == "H":
             row = params[0] if params and params[0] else 1
             column = params[1] if len(params) > 1 and params[1] else 1
             self.row, self.column = min(row, self.rows), min(column, self.columns)
+        elif final == "A":
+            self.row = max(self.row - count, 1)
+        elif final == "B":
+            self.row = min(self.row + count, self.rows)
+        elif final == "C":
+            self.column = min(self.column + count, self.columns)
+        elif final == "D":
+            self.column = max(min(self.column, self.columns) - count, 1)
         elif final == "J":
-            for row in range(self.rows):
+            # From the cursor to the end (vt100's clear, after CSI H), or all.
+            whole = bool(params) and params[0] == 2
+            start = 0 if whole else self.row - 1
+            if not whole:
+                self._erase(start, min(self.column, self.columns) - 1)
+                start += 1
+            for row in range(start, self.rows):
                 self._erase(row, 0)
         elif final == "K":
-            self._erase(self.row - 1, self.column - 1)
+            self._erase(self.row - 1, min(self.column, self.columns) - 1)
         elif final == "m":
             self._sgr(params or [0])
 
@@ -297,6 +345,39 @@ class Screen:
 
     def lines(self):
         return ["".join(row) for row in self.cells]
+
+    def snapshot(self):
+        """The cells as rows of (character, look) pairs."""
+        return [list(zip(chars, looks)) for chars, looks in zip(self.cells, self.looks)]
+
+
+def _unfinished_tail(data):
+    """Where a sequence or character that the data cuts short begins."""
+    start = data.rfind(b"\x1b")
+    if start >= 0:
+        kind, seq = tokens(data[start:])[0]
+        if start + len(seq) == len(data) and _cut_short(kind, seq):
+            return start
+    for i in range(len(data) - 1, max(len(data) - 4, -1), -1):
+        byte = data[i]
+        if byte & 0xC0 == 0xC0:
+            needed = 2 if byte < 0xE0 else 3 if byte < 0xF0 else 4
+            return i if len(data) - i < needed else len(data)
+        if byte & 0xC0 != 0x80:
+            break
+    return len(data)
+
+
+def _cut_short(kind, seq):
+    if kind == "string":
+        return not (seq.endswith(b"\x07") or seq.endswith(b"\x1b\\"))
+    if kind != "esc":
+        return False
+    if len(seq) == 1:
+        return True
+    if seq[1:2] == b"[":
+        return len(seq) == 2 or not 0x40 <= seq[-1] <= 0x7E
+    return 0x20 <= seq[-1] <= 0x2F
 
 
 def styled_row(text, columns=80):

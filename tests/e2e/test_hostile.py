@@ -110,9 +110,9 @@ class Injection(TerminalTest):
         return {"PATH": "/usr/bin:/bin", "HOME": self.workdir, "LANG": "C.UTF-8",
                 "LC_ALL": "C.UTF-8", **extra}
 
-    def assert_clean(self, output, allow_line_ends=False):
+    def assert_clean(self, output):
         self.assertTrue(output)
-        self.assertEqual(ansi.problems(output, allow_line_ends), [])
+        self.assertEqual(ansi.problems(output), [])
 
     def test_file_bytes_never_reach_the_terminal_as_controls(self):
         self.write_file("evil.hlp", hostile_file())

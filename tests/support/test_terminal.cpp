@@ -1,5 +1,6 @@
 #include "support/test_terminal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -67,11 +68,8 @@ void TestTerminal::feed(std::string_view bytes) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (byte == 0x1B) {
             i = controlSequence(bytes, i);
-        } else if (byte == 0x07) {
-            ++bells_;
-            ++i;
         } else if (byte < 0x20 || byte == 0x7F) {
-            problems_.push_back("control byte 0x" + hexByte(byte));
+            control(byte);
             ++i;
         } else {
             i = character(bytes, i);
@@ -109,13 +107,32 @@ std::size_t TestTerminal::controlSequence(std::string_view bytes, std::size_t st
     const auto parameter = [&](std::size_t n, int fallback) {
         return n < parameters.size() && parameters[n] > 0 ? parameters[n] : fallback;
     };
+    const int column = std::min(cursorColumn_, columns_);
     switch (privateMode ? '?' : bytes[i]) {
         case '?':
             if (bytes[i] != 'h' && bytes[i] != 'l') problems_.push_back(std::string(text));
+            if (parameters[0] == 7) {
+                autowrap_ = bytes[i] == 'h';
+                cursorColumn_ = column;  // turning autowrap off cancels a waiting wrap
+            }
             break;
         case 'H':
             cursorRow_ = std::min(parameter(0, 1), rows_);
             cursorColumn_ = std::min(parameter(1, 1), columns_);
+            break;
+        case 'A':
+            cursorRow_ = std::max(cursorRow_ - parameter(0, 1), 1);
+            cursorColumn_ = column;
+            break;
+        case 'B':
+            cursorRow_ = std::min(cursorRow_ + parameter(0, 1), rows_);
+            cursorColumn_ = column;
+            break;
+        case 'C':
+            cursorColumn_ = std::min(column + parameter(0, 1), columns_);
+            break;
+        case 'D':
+            cursorColumn_ = std::max(column - parameter(0, 1), 1);
             break;
         case 'J':
             if (parameters[0] != 2) problems_.push_back(std::string(text));
@@ -123,7 +140,7 @@ std::size_t TestTerminal::controlSequence(std::string_view bytes, std::size_t st
             break;
         case 'K':
             if (parameters[0] > 0) problems_.push_back(std::string(text));
-            erase(cursorRow_, cursorColumn_, columns_);
+            erase(cursorRow_, column, columns_);
             break;
         case 'm':
             selectGraphicRendition(parameters, text);
@@ -234,7 +251,43 @@ std::size_t TestTerminal::character(std::string_view bytes, std::size_t start) {
     return start + length;
 }
 
+void TestTerminal::control(unsigned char byte) {
+    switch (byte) {
+        case 0x07:
+            ++bells_;
+            break;
+        case '\r':
+            cursorColumn_ = 1;
+            break;
+        case '\n':
+            lineFeed();
+            break;
+        case '\b':
+            cursorColumn_ = std::max(std::min(cursorColumn_, columns_) - 1, 1);
+            break;
+        default:
+            problems_.push_back("control byte 0x" + hexByte(byte));
+    }
+}
+
+void TestTerminal::lineFeed() {
+    if (cursorRow_ < rows_) {
+        ++cursorRow_;
+        return;
+    }
+    // Whatever scrolls, the renderer never asks for it: a line leaves the top.
+    ++scrolled_;
+    cells_.erase(cells_.begin(), cells_.begin() + columns_);
+    Cell blank;
+    if (erasesInBackground_) blank.background = background_;
+    cells_.insert(cells_.end(), static_cast<std::size_t>(columns_), blank);
+}
+
 void TestTerminal::put(char32_t character) {
+    if (cursorColumn_ > columns_) {
+        cursorColumn_ = 1;
+        lineFeed();
+    }
     Cell& cell = cellAt(cursorRow_, cursorColumn_);
     cell.character = character;
     cell.foreground = foreground_;
@@ -242,8 +295,11 @@ void TestTerminal::put(char32_t character) {
     cell.bold = bold_;
     cell.reverse = reverse_;
     cell.blink = blink_;
-    // Autowrap is off: the last column takes every further character.
-    if (cursorColumn_ < columns_) ++cursorColumn_;
+    if (cursorColumn_ < columns_) {
+        ++cursorColumn_;
+    } else if (autowrap_) {
+        cursorColumn_ = columns_ + 1;
+    }
 }
 
 }  // namespace tomepeek::test_support

@@ -9,10 +9,12 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/key_text.h"
 #include "console/screen.h"
+#include "support/test_terminal.h"
 #include "terminal/tty_terminal.h"
 #include "terminal/unique_fd.h"
 
@@ -185,7 +187,36 @@ TEST_F(HeadlessTerminal, TheEndFollowsTheWindowsSizeAtTheEnd) {
     const std::string last = drain(pty.master.get());
     const TerminalCapabilities caps = fallbackCapabilities(true);
     EXPECT_NE(last.find(caps.clearScreen), std::string::npos) << last;
-    EXPECT_NE(last.find("\x1b[20;1H" + caps.resetAttributes + "\r\n"), std::string::npos) << last;
+    const std::size_t lineEnd = last.rfind(caps.resetAttributes + "\r\n");
+    ASSERT_NE(lineEnd, std::string::npos) << last;
+    test_support::TestTerminal shown(20, 60);
+    shown.feed(std::string_view(last).substr(0, lineEnd));
+    EXPECT_EQ(shown.cursorRow(), 20);
+    EXPECT_EQ(shown.cursorColumn(), 1);
+}
+
+// Frames on a terminal that makes LF CR LF (a tty the program did not put
+// in raw mode) still land where they belong.
+TEST_F(HeadlessTerminal, MovesDownRightWhereLineFeedsReturn) {
+    Pipe input;
+    Pty pty;
+    pty.resize(25, 80);
+    termios modes{};
+    ::tcgetattr(pty.slave.get(), &modes);
+    modes.c_oflag |= OPOST | ONLCR;
+    ::tcsetattr(pty.slave.get(), TCSANOW, &modes);
+    auto terminal = terminalOn(input.read.get(), pty.slave.get());
+    Screen screen;
+    for (int row = 2; row <= 6; ++row) {
+        screen.moveCursor(row, 40);
+        screen.writeText(std::string(1, static_cast<char>('A' + row)));
+    }
+    terminal->present(screen);
+    test_support::TestTerminal shown(25, 80);
+    shown.feed(drain(pty.master.get()));
+    for (int row = 2; row <= 6; ++row) {
+        EXPECT_EQ(shown.at(row, 40).character, static_cast<char32_t>('A' + row)) << row;
+    }
 }
 
 TEST_F(HeadlessTerminal, OutputClosedByTheReaderEndsOutputQuietly) {

@@ -307,6 +307,19 @@ TEST(KeyDecoder, TerminfoSequencesWinOverBuiltInForms) {
     EXPECT_EQ(drain(decoder, t0 + 40ms), Keys{f9});
 }
 
+// A printable byte is its key at once, unless an entry's sequence begins
+// with it.
+TEST(KeyDecoder, PrintableBytesWaitOnlyWhereASequenceBeginsWithThem) {
+    const std::vector<KeySequence> terminfo{{"xy", extendedKey(scan::f1)}};
+    KeyDecoder decoder{terminfo};
+    feed(decoder, "ax", t0);
+    EXPECT_EQ(decoder.nextKey(t0), characterKey('a'));
+    EXPECT_EQ(decoder.nextKey(t0), std::nullopt);
+    feed(decoder, "y", t0 + 1ms);
+    EXPECT_EQ(drain(decoder, t0 + 1ms), Keys{extendedKey(scan::f1)});
+    EXPECT_EQ(settled("xz", KeyDecoder{terminfo}), (Keys{characterKey('x'), characterKey('z')}));
+}
+
 TEST(KeyDecoder, WithoutUtf8EveryByteIsOneKey) {
     KeyDecoder decoder{{}, false};
     EXPECT_EQ(settled("\xC3\xA9", decoder), (Keys{characterKey(0xC3), characterKey(0xA9)}));

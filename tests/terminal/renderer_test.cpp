@@ -71,6 +71,16 @@ bool isConsoleControl(int byte) {
     return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
 }
 
+// What a terminal with output processing on gets for the bytes.
+std::string lineFeedsAsReturns(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 // A frame as the tty layer makes it: render, then acknowledge the model.
 std::string frame(Screen& screen, TerminalState& state, const TerminalCapabilities& caps,
                   bool final = false) {
@@ -148,6 +158,9 @@ void drawStatusLayout(Screen& screen) {
     return ::testing::AssertionSuccess();
 }
 
+// The reset before the clear leaves the default colours: the first colours
+// need no reset of their own. Leaving blink is a reset here, shorter than
+// undoing it.
 TEST(Renderer, FirstFrameClearsInDefaultColoursThenPaintsExplicitColours) {
     Screen screen = blankScreen();
     put(screen, 1, 1, "AB", 15, 1);
@@ -155,15 +168,16 @@ TEST(Renderer, FirstFrameClearsInDefaultColoursThenPaintsExplicitColours) {
     TerminalState state = stateOf(3, 10);
     EXPECT_EQ(frame(screen, state, capabilities()),
               std::string(FULL_CLEAR) +
-                  "\x1b[0;97;44mAB\x1b[5;31;41mc\x1b[25;37;40m\x1b[K"
-                  "\x1b[2;1H\x1b[K\x1b[3;1H\x1b[K");
+                  "\x1b[97;44mAB\x1b[5;31;41mc\x1b[;37;40m\x1b[K"
+                  "\r\n\x1b[K\n\x1b[K");
     EXPECT_TRUE(state.contentsKnown);
     EXPECT_EQ(frame(screen, state, capabilities()), "");
 }
 
 // The PC's colours in each form: the terminal's sixteen (bright never as
 // bold), the nearest 256-colour cube or grey entries (never the theme's 0-15),
-// the palette itself, or no colour with mono attributes standing in.
+// the palette itself, or no colour with mono attributes standing in. The one
+// cell is the terminal's last: written with autowrap off.
 TEST(Renderer, EachColourFormWritesThePcColoursItsOwnWay) {
     struct Case {
         ColourForm form;
@@ -173,46 +187,52 @@ TEST(Renderer, EachColourFormWritesThePcColoursItsOwnWay) {
     };
     using enum ColourForm;
     const Case cases[] = {
-        {sixteen, 7, 0, "0;37;40"},
-        {sixteen, 1, 0, "0;34;40"},
-        {sixteen, 4, 0, "0;31;40"},
-        {sixteen, 3, 0, "0;36;40"},
-        {sixteen, 6, 0, "0;33;40"},
-        {sixteen, 2, 5, "0;32;45"},
-        {sixteen, 0, 7, "0;30;47"},
-        {sixteen, 8, 0, "0;90;40"},
-        {sixteen, 9, 0, "0;94;40"},
-        {sixteen, 12, 0, "0;91;40"},
-        {sixteen, 14, 1, "0;93;44"},
-        {sixteen, 15, 7, "0;97;47"},
-        {sixteen, 5, 12, "0;35;41"},
-        {sixteen, 23, 6, "0;5;37;43"},
-        {sixteen, 31, 3, "0;5;97;46"},
-        {indexed, 7, 0, "0;38;5;248;48;5;16"},
-        {indexed, 15, 7, "0;38;5;231;48;5;248"},
-        {indexed, 8, 0, "0;38;5;240;48;5;16"},
-        {indexed, 6, 1, "0;38;5;130;48;5;19"},
-        {indexed, 28, 2, "0;5;38;5;203;48;5;34"},
-        {direct, 7, 0, "0;38;2;170;170;170;48;2;0;0;0"},
-        {direct, 15, 7, "0;38;2;255;255;255;48;2;170;170;170"},
-        {direct, 6, 1, "0;38;2;170;85;0;48;2;0;0;170"},
-        {direct, 29, 5, "0;5;38;2;255;85;255;48;2;170;0;170"},
-        {none, 7, 0, "0"},
-        {none, 0, 7, "0;7"},
-        {none, 15, 7, "0;1;7"},
-        {none, 14, 1, "0;1"},
-        {none, 31, 7, "0;5;1;7"},
+        {sixteen, 7, 0, "37;40"},
+        {sixteen, 1, 0, "34;40"},
+        {sixteen, 4, 0, "31;40"},
+        {sixteen, 3, 0, "36;40"},
+        {sixteen, 6, 0, "33;40"},
+        {sixteen, 2, 5, "32;45"},
+        {sixteen, 0, 7, "30;47"},
+        {sixteen, 8, 0, "90;40"},
+        {sixteen, 9, 0, "94;40"},
+        {sixteen, 12, 0, "91;40"},
+        {sixteen, 14, 1, "93;44"},
+        {sixteen, 15, 7, "97;47"},
+        {sixteen, 5, 12, "35;41"},
+        {sixteen, 23, 6, "5;37;43"},
+        {sixteen, 31, 3, "5;97;46"},
+        {indexed, 7, 0, "38;5;248;48;5;16"},
+        {indexed, 15, 7, "38;5;231;48;5;248"},
+        {indexed, 8, 0, "38;5;240;48;5;16"},
+        {indexed, 6, 1, "38;5;130;48;5;19"},
+        {indexed, 28, 2, "5;38;5;203;48;5;34"},
+        {direct, 7, 0, "38;2;170;170;170;48;2;0;0;0"},
+        {direct, 15, 7, "38;2;255;255;255;48;2;170;170;170"},
+        {direct, 6, 1, "38;2;170;85;0;48;2;0;0;170"},
+        {direct, 29, 5, "5;38;2;255;85;255;48;2;170;0;170"},
+        {none, 7, 0, ""},
+        {none, 0, 7, "7"},
+        {none, 15, 7, "1;7"},
+        {none, 14, 1, "1"},
+        {none, 31, 7, "5;1;7"},
     };
     for (const Case& c : cases) {
         Screen screen = blankScreen();
         put(screen, 1, 1, "X", c.foreground, c.background);
         TerminalState state = stateOf(1, 1);
-        EXPECT_EQ(frame(screen, state, capabilities(c.form)),
-                  std::string(FULL_CLEAR) + "\x1b[" + c.rendition + "mX")
+        const TerminalCapabilities caps = capabilities(c.form);
+        const std::string rendition =
+            *c.rendition == '\0' ? "" : std::string("\x1b[") + c.rendition + "m";
+        EXPECT_EQ(frame(screen, state, caps), std::string(FULL_CLEAR) + rendition +
+                                                  caps.disableAutoMargins + "X" +
+                                                  caps.enableAutoMargins)
             << c.foreground << " on " << c.background << ", " << nameOf(c.form);
     }
 }
 
+// What changed, or a reset and what the new colours set where that is
+// shorter (from bold or reverse video back to plain, without colour).
 TEST(Renderer, ColourChangesSendOnlyWhatChanges) {
     struct Case {
         ColourForm form;
@@ -232,20 +252,22 @@ TEST(Renderer, ColourChangesSendOnlyWhatChanges) {
         {direct, 7, 0, 7, 1, "48;2;0;0;170"},
         {direct, 23, 0, 8, 0, "25;38;2;85;85;85"},
         {none, 7, 0, 15, 0, "1"},
-        {none, 15, 0, 7, 0, "22"},
+        {none, 15, 0, 7, 0, ""},
         {none, 7, 0, 0, 7, "7"},
-        {none, 0, 7, 7, 0, "27"},
-        {none, 15, 7, 6, 1, "22;27"},
-        {none, 7, 0, 2, 1, ""},
+        {none, 0, 7, 7, 0, ""},
+        {none, 15, 7, 6, 1, ""},
+        {none, 15, 7, 0, 7, "22"},
+        {none, 23, 7, 15, 7, "25;1"},
+        {none, 7, 0, 2, 1, nullptr},
     };
     for (const Case& c : cases) {
         Screen screen = blankScreen();
         put(screen, 1, 1, "a", c.fromForeground, c.fromBackground);
         put(screen, 1, 2, "b", c.toForeground, c.toBackground);
-        TerminalState state = stateOf(1, 2);
+        TerminalState state = stateOf(2, 3);
         const std::string out = frame(screen, state, capabilities(c.form));
-        const std::string change = *c.change == '\0' ? "" : std::string("\x1b[") + c.change + "m";
-        EXPECT_TRUE(out.ends_with("a" + change + "b"))
+        const std::string change = c.change == nullptr ? "" : std::string("\x1b[") + c.change + "m";
+        EXPECT_NE(out.find("a" + change + "b"), std::string::npos)
             << c.fromForeground << "/" << c.fromBackground << " to " << c.toForeground << "/"
             << c.toBackground << ", " << nameOf(c.form) << ": " << out;
     }
@@ -258,20 +280,30 @@ TEST(Renderer, LaterFramesSendOnlyTheChangedCells) {
     frame(screen, state, caps);
 
     // Across a short gap the unchanged cells are cheaper than a move; across
-    // a long one, or to another row, a move is.
+    // a long one a move right is, to the next row's start CR LF.
     put(screen, 3, 5, "1", 7, 0);
     put(screen, 3, 8, "2", 7, 0);
     put(screen, 3, 40, "3", 7, 0);
     put(screen, 4, 1, "4", 7, 0);
-    EXPECT_EQ(frame(screen, state, caps), "\x1b[3;5H1e 2\x1b[3;40H3\x1b[4;1H4");
+    EXPECT_EQ(frame(screen, state, caps), "\x1b[3;5H1e 2\x1b[31C3\r\n4");
 
+    // Far off, an address; a column back, BS; down, LF, which keeps the
+    // column; up, CUU.
     put(screen, 10, 30, "Z", 7, 0);
     EXPECT_EQ(frame(screen, state, caps), "\x1b[10;30HZ");
+    put(screen, 10, 30, "Y", 7, 0);
+    put(screen, 12, 31, "W", 7, 0);
+    EXPECT_EQ(frame(screen, state, caps), "\bY\n\nW");
 
     // A gap in other colours is not worth rewriting.
     put(screen, 10, 30, "Y", 15, 0);
     put(screen, 10, 32, "X", 15, 0);
-    EXPECT_EQ(frame(screen, state, caps), "\x1b[10;30H\x1b[97mY\x1b[10;32HX");
+    EXPECT_EQ(frame(screen, state, caps), "\x1b[2A\b\b\x1b[97mY\x1b[CX");
+
+    // Where the line discipline would make LF CR LF, down is CUD.
+    state.lineFeedReturns = true;
+    put(screen, 12, 31, "V", 15, 0);
+    EXPECT_EQ(frame(screen, state, caps), "\x1b[2B\b\bV");
 }
 
 TEST(Renderer, OneChangedStatusRowIsSmall) {
@@ -282,7 +314,7 @@ TEST(Renderer, OneChangedStatusRowIsSmall) {
     frame(screen, state, caps);
     put(screen, 1, 17, " 2 ", 0, 7);
     put(screen, 1, 28, " 48 ", 0, 7);
-    EXPECT_EQ(frame(screen, state, caps), "\x1b[1;18H\x1b[30;47m2\x1b[1;29H48");
+    EXPECT_EQ(frame(screen, state, caps), "\x1b[;18H\x1b[30;47m2\x1b[10C48");
 
     put(screen, 12, 1, std::string(80, '='), 14, 1);
     EXPECT_LE(frame(screen, state, caps).size(), 100u);
@@ -412,6 +444,30 @@ TEST(Renderer, FinalFrameLeavesTheCursorAtTheModelsCursor) {
     }
 }
 
+// With autowrap on, a full row's text runs on into the next row with no
+// move at all; the terminal's last cell goes out with autowrap off, so that
+// nothing scrolls.
+TEST(Renderer, FullRowsRunOnWithoutMoves) {
+    for (const int rows : {25, 24}) {
+        Screen screen = blankScreen();
+        for (int row = 1; row <= 24; ++row) {
+            put(screen, row, 1, std::string(80, static_cast<char>('A' + row)), 7, 0);
+        }
+        TerminalState state = stateOf(rows, 80);
+        TestTerminal terminal(rows, 80);
+        const TerminalCapabilities caps = capabilities();
+        const std::string out = frame(screen, state, caps);
+        terminal.feed(out);
+        EXPECT_TRUE(showsModel(terminal, screen, caps)) << rows;
+        EXPECT_EQ(terminal.scrolled(), 0) << rows;
+        const std::string text = out.substr(out.find('B'));
+        EXPECT_EQ(text.find_first_of("\r\n\x1b"), rows == 25 ? std::string::npos : 23 * 80 + 79)
+            << rows;
+        EXPECT_EQ(out.ends_with(caps.disableAutoMargins + "Y" + caps.enableAutoMargins), rows == 24)
+            << rows;
+    }
+}
+
 TEST(Renderer, ManyBellsRingOnce) {
     Screen screen = greyPage();
     TerminalState state = stateOf(25, 80);
@@ -440,7 +496,11 @@ TEST(Renderer, EveryByteOfTheModelBecomesAGlyph) {
         EXPECT_TRUE(showsModel(terminal, screen, capabilities(utf8))) << utf8;
         EXPECT_EQ(terminal.bells(), 0);
         if (!utf8) {
-            for (const char c : out) EXPECT_TRUE(c == '\x1b' || (c >= ' ' && c <= '~')) << int(c);
+            for (const char c : out) {
+                EXPECT_TRUE(c == '\x1b' || c == '\r' || c == '\n' || c == '\b' ||
+                            (c >= ' ' && c <= '~'))
+                    << int(c);
+            }
         }
     }
 }
@@ -455,27 +515,38 @@ TEST(Renderer, UnusableTerminalGetsNothing) {
     EXPECT_EQ(endSequence(caps), "");
 }
 
-// Random changes, frame after frame, on terminals of several kinds: the
-// terminal must always show the model, whatever path the renderer took.
+// Random changes, frame after frame, on terminals of several kinds (with and
+// without the short moves, autowrap and LF that keeps the column): the
+// terminal must always show the model, whatever path the renderer took, and
+// never scroll.
 TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
     struct Kind {
         int rows, columns;
         bool bce, utf8;
         ColourForm form;
+        bool shortMoves = true, wraps = true, lineFeedReturns = false;
     };
     using enum ColourForm;
     std::mt19937 random(20240611);
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    for (const Kind& kind : {Kind{25, 80, true, true, sixteen}, Kind{24, 80, false, true, indexed},
-                             Kind{20, 60, true, false, sixteen}, Kind{30, 100, true, true, direct},
-                             Kind{30, 100, false, false, none}, Kind{25, 80, true, true, none},
-                             Kind{25, 80, false, true, direct}}) {
+    for (const Kind& kind :
+         {Kind{25, 80, true, true, sixteen}, Kind{24, 80, false, true, indexed},
+          Kind{20, 60, true, false, sixteen}, Kind{30, 100, true, true, direct},
+          Kind{30, 100, false, false, none}, Kind{25, 80, true, true, none},
+          Kind{25, 80, false, true, direct}, Kind{24, 80, true, true, sixteen, false, true},
+          Kind{25, 80, true, true, sixteen, true, false},
+          Kind{24, 80, true, true, none, true, true, true},
+          Kind{20, 60, true, true, indexed, false, false, true}}) {
         Screen screen = blankScreen();
         TerminalState state = stateOf(kind.rows, kind.columns);
+        state.lineFeedReturns = kind.lineFeedReturns;
         TestTerminal terminal(kind.rows, kind.columns, kind.bce);
-        const TerminalCapabilities caps = capabilities(kind.utf8, kind.bce, kind.form);
+        TerminalCapabilities caps = capabilities(kind.utf8, kind.bce, kind.form);
+        caps.ecmaCursorMoves = kind.shortMoves;
+        caps.marginWraps = kind.wraps;
+        terminal.feed(caps.marginWraps ? caps.enableAutoMargins : caps.disableAutoMargins);
         for (int step = 0; step < 60; ++step) {
             for (int change = pick(0, 6); change > 0; --change) {
                 const int row = pick(1, 25);
@@ -489,9 +560,20 @@ TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
                 put(screen, row, column, text, foreground, background);
             }
             if (step == 30) state.contentsKnown = false;  // as after a resize or continue
-            terminal.feed(frame(screen, state, caps, step % 10 == 9));
-            ASSERT_TRUE(showsModel(terminal, screen, caps))
-                << kind.columns << "x" << kind.rows << " " << nameOf(kind.form) << " step " << step;
+            const std::string out = frame(screen, state, caps, step % 10 == 9);
+            terminal.feed(kind.lineFeedReturns ? lineFeedsAsReturns(out) : out);
+            const auto what = [&] {
+                return std::to_string(kind.columns) + "x" + std::to_string(kind.rows) + " " +
+                       nameOf(kind.form) + (kind.shortMoves ? "" : ", addresses only") +
+                       (kind.wraps ? "" : ", no autowrap") +
+                       (kind.lineFeedReturns ? ", LF as CR LF" : "") + " step " +
+                       std::to_string(step);
+            };
+            ASSERT_TRUE(showsModel(terminal, screen, caps)) << what();
+            ASSERT_EQ(terminal.scrolled(), 0) << what();
+            if (!kind.shortMoves) {
+                ASSERT_EQ(out.find_first_of("\r\n\b"), std::string::npos) << what();
+            }
         }
     }
 }
@@ -522,9 +604,11 @@ TEST(Renderer, FirstFrameOfAPageSendsLittleMoreThanItsText) {
 }
 
 TEST(Renderer, StartAndEndSequences) {
-    const TerminalCapabilities caps = fallbackCapabilities(true);
-    EXPECT_EQ(startSequence(caps), "\x1b[?25l\x1b[?7l\x1b[?1h\x1b=");
+    TerminalCapabilities caps = fallbackCapabilities(true);
+    EXPECT_EQ(startSequence(caps), "\x1b[?25l\x1b[?7h\x1b[?1h\x1b=");
     EXPECT_EQ(endSequence(caps), "\x1b[m\x1b[?7h\x1b[?25h\x1b[?1l\x1b>");
+    caps.marginWraps = false;
+    EXPECT_EQ(startSequence(caps), "\x1b[?25l\x1b[?7l\x1b[?1h\x1b=");
 }
 
 }  // namespace

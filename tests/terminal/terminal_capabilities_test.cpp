@@ -76,6 +76,25 @@ TEST(TerminalCapabilities, ReadsTheXtermEntry) {
     EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::f12));
 }
 
+// The short moves need ECMA-48's CUP; running text on past the last column
+// needs autowrap with the cursor waiting there (am and xenl).
+TEST(TerminalCapabilities, ShortMovesAndAutowrapComeFromTheEntry) {
+    const struct {
+        const char* term;
+        bool ecma, wraps;
+    } cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true},
+                 {"vt100", true, true},          {"linux", true, true},
+                 {"ansi", true, false},          {"vt52", false, false}};
+    for (const auto& c : cases) {
+        const TerminalCapabilities caps = load(c.term);
+        EXPECT_TRUE(caps.usable) << c.term;
+        EXPECT_EQ(caps.ecmaCursorMoves, c.ecma) << c.term;
+        EXPECT_EQ(caps.marginWraps, c.wraps) << c.term;
+    }
+    EXPECT_TRUE(fallbackCapabilities(true).ecmaCursorMoves);
+    EXPECT_TRUE(fallbackCapabilities(true).marginWraps);
+}
+
 TEST(TerminalCapabilities, LinuxConsoleHasItsOwnKeys) {
     const TerminalCapabilities caps = load("linux", false);
     EXPECT_TRUE(caps.usable);

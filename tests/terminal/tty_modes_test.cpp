@@ -40,10 +40,14 @@ TEST(RawModeOf, TurnsOffEverythingThatWouldEatOrTranslateKeys) {
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 }
 
-TEST(RawModeOf, LeavesOutputLineAndUnrelatedSettingsAlone) {
+// A frame moves down with LF and must not get CR LF for it.
+TEST(RawModeOf, SendsOutputAsWritten) {
+    EXPECT_EQ(rawModeOf(cookedModes()).c_oflag & OPOST, 0u);
+}
+
+TEST(RawModeOf, LeavesLineAndUnrelatedSettingsAlone) {
     const termios cooked = cookedModes();
     const termios raw = rawModeOf(cooked);
-    EXPECT_EQ(raw.c_oflag, cooked.c_oflag);
     EXPECT_EQ(raw.c_cflag, cooked.c_cflag);
     EXPECT_NE(raw.c_iflag & IUTF8, 0u);
     EXPECT_EQ(raw.c_cc[VINTR], 3);
