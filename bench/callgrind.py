@@ -27,7 +27,9 @@ CATEGORIES = [
     ("model writes", ("console/screen.cpp", "console/console_ops", "console/real",
                       "console/number_text", "viewer/", "main.cpp")),
     ("diff", ("terminal/row_diff",)),
-    ("encoding", ("terminal/renderer", "terminal/cursor_address", "console/glyph_text")),
+    ("encoding", ("terminal/renderer", "terminal/cursor_moves", "terminal/cursor_address",
+                  "terminal/rendition", "terminal/packed_glyphs", "terminal/frame_output",
+                  "console/glyph_text")),
     ("the write", ("terminal/fd_io", "terminal/tty_terminal")),
     ("keys", ("terminal/key_decoder", "terminal/escape_keys", "console/terminal")),
 ]

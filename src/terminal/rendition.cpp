@@ -1,0 +1,155 @@
+#include "terminal/rendition.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/terminal_state.h"
+
+namespace tomepeek {
+
+namespace {
+
+// PC colour number (0-7) to ANSI colour number: the PC counts blue, green,
+// red as bits 0, 1, 2; ANSI counts red, green, blue.
+constexpr std::array<int, 8> ANSI_OF_PC{0, 4, 2, 6, 1, 5, 3, 7};
+
+// The 256-colour entry nearest each palette colour. 16-231 are a 6x6x6 cube
+// with these steps, 232-255 a grey ramp 8 + 10k; 0-15 are the terminal's
+// theme colours, so never taken.
+constexpr std::array<int, 6> CUBE_STEPS{0, 95, 135, 175, 215, 255};
+
+constexpr std::uint32_t indexedColour(int index) {
+    if (index >= 232) return static_cast<std::uint32_t>(8 + 10 * (index - 232)) * 0x010101U;
+    const int cube = index - 16;
+    const auto step = [](int level) {
+        return static_cast<std::uint32_t>(CUBE_STEPS.at(static_cast<std::size_t>(level)));
+    };
+    return step(cube / 36) << 16 | step(cube / 6 % 6) << 8 | step(cube % 6);
+}
+
+constexpr int squaredDistance(std::uint32_t a, std::uint32_t b) {
+    const int red = redOf(a) - redOf(b);
+    const int green = greenOf(a) - greenOf(b);
+    const int blue = blueOf(a) - blueOf(b);
+    return red * red + green * green + blue * blue;
+}
+
+constexpr std::array<int, 16> nearestIndexedColours() {
+    std::array<int, 16> nearest{};
+    for (std::size_t colour = 0; colour < nearest.size(); ++colour) {
+        int best = 16;
+        for (int index = 17; index < 256; ++index) {
+            if (squaredDistance(indexedColour(index), PC_PALETTE.at(colour)) <
+                squaredDistance(indexedColour(best), PC_PALETTE.at(colour))) {
+                best = index;
+            }
+        }
+        nearest.at(colour) = best;
+    }
+    return nearest;
+}
+
+constexpr std::array<int, 16> INDEXED_OF_PC = nearestIndexedColours();
+
+constexpr bool blinks(int attribute) {
+    return (attribute & 0x80) != 0;
+}
+// Without colour, bold stands in for the bright foregrounds.
+constexpr bool bold(int attribute) {
+    return foregroundOf(attribute) >= 8;
+}
+
+// A buffer for one SGR's parameters, built before it is known whether the
+// changes alone or a reset and everything are shorter.
+class Parameters {
+  public:
+    void add(int value) {
+        if (length_ > 0) text_[length_++] = ';';
+        const auto result =
+            std::to_chars(text_.data() + length_, text_.data() + text_.size(), value);
+        length_ = static_cast<std::size_t>(result.ptr - text_.data());
+    }
+    std::size_t size() const { return length_; }
+    std::string_view text() const { return {text_.data(), length_}; }
+
+  private:
+    std::array<char, 64> text_{};
+    std::size_t length_ = 0;
+};
+
+// `layer` 30 for the foreground, 40 for the background.
+void addColour(Parameters& parameters, ColourForm form, int pcColour, int layer) {
+    const auto index = static_cast<std::size_t>(pcColour);
+    switch (form) {
+        case ColourForm::none:
+            break;
+        case ColourForm::sixteen:
+            parameters.add(layer + (pcColour >= 8 ? 60 : 0) + ANSI_OF_PC.at(index & 7));
+            break;
+        case ColourForm::indexed:
+            parameters.add(layer + 8);
+            parameters.add(5);
+            parameters.add(INDEXED_OF_PC.at(index));
+            break;
+        case ColourForm::direct:
+            parameters.add(layer + 8);
+            parameters.add(2);
+            parameters.add(redOf(PC_PALETTE.at(index)));
+            parameters.add(greenOf(PC_PALETTE.at(index)));
+            parameters.add(blueOf(PC_PALETTE.at(index)));
+            break;
+    }
+}
+
+// The SGR parameters that take the rendition from `from` (an attribute,
+// or PLAIN_RENDITION) to `to`.
+void addChanges(Parameters& parameters, ColourForm form, int from, int to) {
+    const bool fresh = from == TerminalState::PLAIN_RENDITION;
+    if (blinks(to) != (!fresh && blinks(from))) parameters.add(blinks(to) ? 5 : 25);
+    if (form == ColourForm::none) {
+        if (bold(to) != (!fresh && bold(from))) parameters.add(bold(to) ? 1 : 22);
+        if (reversedWithoutColour(to) != (!fresh && reversedWithoutColour(from))) {
+            parameters.add(reversedWithoutColour(to) ? 7 : 27);
+        }
+        return;
+    }
+    if (fresh || foregroundOf(to) != foregroundOf(from)) {
+        addColour(parameters, form, foregroundOf(to), 30);
+    }
+    if (fresh || backgroundOf(to) != backgroundOf(from)) {
+        addColour(parameters, form, backgroundOf(to), 40);
+    }
+}
+
+}  // namespace
+
+// ECMA-48 SGR, built here rather than taken from terminfo: every terminal
+// that shows a form understands it. Only what changed is sent, or a reset
+// (an empty first parameter) and what the attribute sets, whichever is
+// shorter.
+void putRendition(FrameOutput& out, ColourForm form, int current, int attribute) {
+    Parameters changes;
+    Parameters fresh;
+    addChanges(fresh, form, TerminalState::PLAIN_RENDITION, attribute);
+    const bool known = current != TerminalState::UNKNOWN_RENDITION;
+    if (known) addChanges(changes, form, current, attribute);
+    const std::size_t resetLength = fresh.size() == 0 ? 0 : fresh.size() + 1;
+    if (known && changes.size() <= resetLength) {
+        // Attributes that look alike without colour need no sequence.
+        if (changes.size() == 0) return;
+        out.put("\x1b[");
+        out.put(changes.text());
+    } else {
+        out.put("\x1b[");
+        if (fresh.size() > 0) {
+            out.put(';');
+            out.put(fresh.text());
+        }
+    }
+    out.put('m');
+}
+
+}  // namespace tomepeek

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "console/pc_palette.h"
+#include "terminal/frame_output.h"
+#include "terminal/terminal_capabilities.h"
+
+namespace tomepeek {
+
+// A screen attribute: foreground in bits 0-3, background in bits 4-6, blink
+// in bit 7.
+constexpr int foregroundOf(int attribute) {
+    return attribute & 0x0F;
+}
+constexpr int backgroundOf(int attribute) {
+    return (attribute >> 4) & 0x07;
+}
+
+// Without colour, reverse video stands in for the light grey background
+// (the status line).
+constexpr bool reversedWithoutColour(int attribute) {
+    return backgroundOf(attribute) == colour::lightGrey;
+}
+
+// The SGR that takes the terminal's rendition from `current` (an attribute,
+// or TerminalState's unknown or plain rendition) to `attribute`, in the
+// terminal's colour form.
+void putRendition(FrameOutput& out, ColourForm form, int current, int attribute);
+
+}  // namespace tomepeek
