@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "console/run_time_error.h"
@@ -91,71 +92,88 @@ Number readBasedInteger(Scanner& in, int base) {
     return {static_cast<double>(value), true};
 }
 
-// Decimal digits are gathered as text and converted once, so the result is
-// correctly rounded however many digits the word has.
-Number readDecimal(Scanner& in) {
-    bool negative = in.takeSign();
-    std::string digits;      // significant digits, leading zeros dropped
-    std::int64_t scale = 0;  // value = digits x 10^scale
-    bool sticky = false;     // a nonzero digit beyond the kept ones
+// The significant digits of a decimal mantissa, blanks between them
+// skipped: value = digits x 10^scale.
+struct Mantissa {
+    std::string digits;  // leading zeros dropped
+    std::int64_t scale = 0;
+    bool sticky = false;  // a nonzero digit beyond the kept ones
     bool point = false;
-    bool exponentGiven = false;
+};
 
+Mantissa readMantissa(Scanner& in) {
+    Mantissa mantissa;
     for (;;) {
         in.skipBlanks();
         char c = in.peek();
         if (isDecimalDigit(c)) {
             in.advance();
-            if (digits.empty() && c == '0') {
-                if (point) --scale;
-            } else if (digits.size() < KEPT_DIGITS) {
-                digits += c;
-                if (point) --scale;
+            if (mantissa.digits.empty() && c == '0') {
+                if (mantissa.point) --mantissa.scale;
+            } else if (mantissa.digits.size() < KEPT_DIGITS) {
+                mantissa.digits += c;
+                if (mantissa.point) --mantissa.scale;
             } else {
-                sticky = sticky || c != '0';
-                if (!point) ++scale;
+                mantissa.sticky = mantissa.sticky || c != '0';
+                if (!mantissa.point) ++mantissa.scale;
             }
-        } else if (c == '.' && !point) {
+        } else if (c == '.' && !mantissa.point) {
             in.advance();
-            point = true;
+            mantissa.point = true;
         } else {
-            break;
+            return mantissa;
         }
     }
+}
 
-    std::int64_t exponent = 0;
+// An exponent after E or D (either case), if one follows.
+std::optional<std::int64_t> readExponent(Scanner& in) {
     char letter = in.peek();
-    if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
-        in.advance();
-        exponentGiven = true;
+    if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return std::nullopt;
+    in.advance();
+    in.skipBlanks();
+    bool negative = in.takeSign();
+    std::int64_t exponent = 0;
+    for (;;) {
         in.skipBlanks();
-        bool exponentNegative = in.takeSign();
-        for (;;) {
-            in.skipBlanks();
-            char c = in.peek();
-            if (!isDecimalDigit(c)) break;
-            in.advance();
-            exponent = std::min(exponent * 10 + (c - '0'), EXPONENT_CAP);
-        }
-        if (exponentNegative) exponent = -exponent;
+        char c = in.peek();
+        if (!isDecimalDigit(c)) break;
+        in.advance();
+        exponent = std::min(exponent * 10 + (c - '0'), EXPONENT_CAP);
     }
+    return negative ? -exponent : exponent;
+}
 
-    Number number{0, !point && !exponentGiven};
-    if (digits.empty()) return number;
-    if (sticky) {
-        digits += '1';
-        --scale;
+// The double nearest digits x 10^power, once rounded; none when the value
+// lies below half the smallest subnormal.
+std::optional<double> nearestDouble(Mantissa mantissa, std::int64_t exponent) {
+    if (mantissa.sticky) {
+        mantissa.digits += '1';
+        --mantissa.scale;
     }
-    std::int64_t power = scale + exponent;
+    std::int64_t power = mantissa.scale + exponent;
     // The value lies in [10^leading, 10^(leading+1)).
-    std::int64_t leading = power + static_cast<std::int64_t>(digits.size()) - 1;
+    std::int64_t leading = power + static_cast<std::int64_t>(mantissa.digits.size()) - 1;
     if (leading > 310) throw RunTimeError(error::overflow);
-    if (leading < -330) return number;  // below half the smallest subnormal
+    if (leading < -330) return std::nullopt;
 
-    std::string normalised = digits + 'e' + std::to_string(power);
+    std::string normalised = mantissa.digits + 'e' + std::to_string(power);
     double value = std::strtod(normalised.c_str(), nullptr);
     if (std::isinf(value)) throw RunTimeError(error::overflow);
-    number.value = negative ? -value : value;
+    return value;
+}
+
+// Decimal digits are gathered as text and converted once, so the result is
+// correctly rounded however many digits the word has.
+Number readDecimal(Scanner& in) {
+    bool negative = in.takeSign();
+    const Mantissa mantissa = readMantissa(in);
+    const std::optional<std::int64_t> exponent = readExponent(in);
+    Number number{0, !mantissa.point && !exponent};
+    if (mantissa.digits.empty()) return number;
+    const std::optional<double> value = nearestDouble(mantissa, exponent.value_or(0));
+    if (!value) return number;
+    number.value = negative ? -*value : *value;
     return number;
 }
 

@@ -85,24 +85,7 @@ class FrameWriter {
             }
             const std::uint8_t attribute = cells[static_cast<std::size_t>(column - 1)].attribute;
             const int stop = runEnd(cells, column, end, attribute, dirty);
-            // The last cell of the terminal's last row, with autowrap on, is
-            // written with autowrap off: a terminal that wraps at once would
-            // scroll. Turning autowrap off may cancel a pending wrap, so the
-            // cursor must not be left to wrap into that cell.
-            const bool corner = wraps_ && row == state_.rows && stop - 1 == state_.columns;
-            const int plainStop = corner ? stop - 1 : stop;
-            moveTo(row, column, plainStop > column);
-            setAttribute(attribute);
-            if (plainStop > column) writeRun(cells, column, plainStop);
-            if (corner) {
-                out_.put(caps_.disableAutoMargins);
-                writeRun(cells, plainStop, stop);
-                out_.put(caps_.enableAutoMargins);
-            }
-            state_.cursorColumn = stop;
-            if (stop > state_.columns) {
-                state_.cursorColumn = wraps_ && !corner ? stop : state_.columns;
-            }
+            paintRun(row, cells, column, stop, attribute);
             column = stop;
         }
         if (eraseFrom <= width_) {
@@ -120,6 +103,28 @@ class FrameWriter {
 
   private:
     using Cells = std::span<const Cell, SCREEN_COLUMNS>;
+
+    // Cells column..stop-1 of the row, all in `attribute`.
+    void paintRun(int row, Cells cells, int column, int stop, std::uint8_t attribute) {
+        // The last cell of the terminal's last row, with autowrap on, is
+        // written with autowrap off: a terminal that wraps at once would
+        // scroll. Turning autowrap off may cancel a pending wrap, so the
+        // cursor must not be left to wrap into that cell.
+        const bool corner = wraps_ && row == state_.rows && stop - 1 == state_.columns;
+        const int plainStop = corner ? stop - 1 : stop;
+        moveTo(row, column, plainStop > column);
+        setAttribute(attribute);
+        if (plainStop > column) writeRun(cells, column, plainStop);
+        if (corner) {
+            out_.put(caps_.disableAutoMargins);
+            writeRun(cells, plainStop, stop);
+            out_.put(caps_.enableAutoMargins);
+        }
+        state_.cursorColumn = stop;
+        if (stop > state_.columns) {
+            state_.cursorColumn = wraps_ && !corner ? stop : state_.columns;
+        }
+    }
 
     // Which cells of a row the terminal does not show as the model has them.
     struct Dirty {

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/screen.h"
 #include "terminal/cursor_address.h"
@@ -152,31 +155,11 @@ TerminalCapabilities fallbackCapabilities(bool utf8) {
     return capabilities;
 }
 
-TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8) {
-    const std::string& name = environment.term;
-    if (name.empty()) return unusable(utf8);
+namespace {
 
-    std::array<std::string_view, OUTPUT_NAMES.size() + KEY_NAMES.size()> stringNames{};
-    std::size_t count = 0;
-    for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
-    for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
-    // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
-    constexpr std::array<std::string_view, 6> flagNames{"bce", "hc", "RGB", "Tc", "am", "xenl"};
-    constexpr std::array<std::string_view, 1> numberNames{"colors"};
-
-    const TerminfoEntry entry =
-        readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames);
-    if (entry.status == TerminfoEntry::Status::missing) {
-        TerminalCapabilities capabilities = fallbackCapabilities(utf8);
-        capabilities.backgroundColorErase = erasesInBackgroundColour(true, environment);
-        capabilities.colourForm = chooseColourForm(XTERM_COLOURS, false, environment);
-        return capabilities;
-    }
-    if (entry.status == TerminfoEntry::Status::hardcopy || entry.flags.contains("hc") ||
-        !entry.strings.contains("cup")) {
-        return unusable(utf8);
-    }
-
+// The entry's strings over xterm's, its cursor addressing checked; none
+// when that moves nothing.
+std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, bool utf8) {
     TerminalCapabilities capabilities = fallbackCapabilities(utf8);
     // Without smkx the terminal always sends the keys its entry lists;
     // switching its keypad anyway would make it send others.
@@ -196,28 +179,66 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
             capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
             break;
         case CursorAddressProbe::movesNothing:
-            return unusable(utf8);
+            return std::nullopt;
     }
-    capabilities.marginWraps = entry.flags.contains("am") && entry.flags.contains("xenl");
-    capabilities.backgroundColorErase =
-        erasesInBackgroundColour(entry.flags.contains("bce"), environment);
-    const auto colours = entry.numbers.find("colors");
-    capabilities.colourForm =
-        chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
-                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment);
+    return capabilities;
+}
 
-    // The key decoder knows the common forms itself; these are the entry's.
-    capabilities.keys.clear();
+// The key decoder knows the common forms itself; these are the entry's.
+std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
+    std::vector<KeySequence> keys;
     for (const KeyName& key : KEY_NAMES) {
         const auto found = entry.strings.find(key.capability);
         if (found == entry.strings.end()) continue;
         const std::string& bytes = found->second;
         // Single bytes (DEL for kdch1 on some entries) arrive as characters.
         if (bytes.size() >= 2 && bytes.front() == '\x1b') {
-            capabilities.keys.push_back({bytes, extendedKey(key.scanCode)});
+            keys.push_back({bytes, extendedKey(key.scanCode)});
         }
     }
-    return capabilities;
+    return keys;
+}
+
+TerminfoEntry readEntry(const std::string& name) {
+    std::array<std::string_view, OUTPUT_NAMES.size() + KEY_NAMES.size()> stringNames{};
+    std::size_t count = 0;
+    for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
+    for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
+    // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
+    constexpr std::array<std::string_view, 6> flagNames{"bce", "hc", "RGB", "Tc", "am", "xenl"};
+    constexpr std::array<std::string_view, 1> numberNames{"colors"};
+    return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames);
+}
+
+}  // namespace
+
+TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8) {
+    const std::string& name = environment.term;
+    if (name.empty()) return unusable(utf8);
+
+    const TerminfoEntry entry = readEntry(name);
+    if (entry.status == TerminfoEntry::Status::missing) {
+        TerminalCapabilities capabilities = fallbackCapabilities(utf8);
+        capabilities.backgroundColorErase = erasesInBackgroundColour(true, environment);
+        capabilities.colourForm = chooseColourForm(XTERM_COLOURS, false, environment);
+        return capabilities;
+    }
+    if (entry.status == TerminfoEntry::Status::hardcopy || entry.flags.contains("hc") ||
+        !entry.strings.contains("cup")) {
+        return unusable(utf8);
+    }
+
+    std::optional<TerminalCapabilities> capabilities = entryStrings(entry, utf8);
+    if (!capabilities) return unusable(utf8);
+    capabilities->marginWraps = entry.flags.contains("am") && entry.flags.contains("xenl");
+    capabilities->backgroundColorErase =
+        erasesInBackgroundColour(entry.flags.contains("bce"), environment);
+    const auto colours = entry.numbers.find("colors");
+    capabilities->colourForm =
+        chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
+                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment);
+    capabilities->keys = entryKeys(entry);
+    return std::move(*capabilities);
 }
 
 }  // namespace tomepeek
