@@ -13,6 +13,8 @@ import sys
 import termios
 import tty
 
+from ptys import take_as_controlling_terminal
+
 
 def write_all(fd, data):
     while data:
@@ -31,10 +33,7 @@ def main():
     if pid == 0:
         try:
             os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
+            take_as_controlling_terminal(slave)
             os.close(slave)
             os.execvp(program[0], program)
         finally:

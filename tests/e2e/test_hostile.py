@@ -13,6 +13,7 @@ import unittest
 
 import ansi
 from harness import BINARY, TerminalTest, numbered, records
+from ptys import take_as_controlling_terminal
 
 HOSTILE_SEQUENCES = [
     b"\x1b]0;window title\x07", b"\x1b]2;window title\x1b\\",
@@ -52,10 +53,7 @@ def run_on_pty(args, keys, cwd, env, timeout=15, open_files=None):
     if pid == 0:
         try:
             os.close(master)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
+            take_as_controlling_terminal(slave)
             os.chdir(cwd)
             if open_files is not None:
                 os.closerange(3, os.sysconf("SC_OPEN_MAX"))

@@ -12,6 +12,7 @@ import time
 import unittest
 
 from harness import BINARY, numbered
+from ptys import take_as_controlling_terminal
 
 JOBSHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jobshell.py")
 ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
@@ -83,10 +84,7 @@ class JobTest(unittest.TestCase):
         self.shell = os.fork()
         if self.shell == 0:
             try:
-                os.setsid()
-                fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(self.slave, fd)
+                take_as_controlling_terminal(self.slave)
                 os.set_inheritable(commands_read, True)
                 os.set_inheritable(events_write, True)
                 os.chdir(self.workdir)
