@@ -235,6 +235,16 @@ class Interruptions(TerminalTest):
         pane.wait_for(lambda s: s == expected_screen(page, self.PAGE, self.TOTAL),
                       what=f"exactly page {page}")
 
+    def assert_pages_on_from_two(self, pane):
+        """Page two shows exactly, the next key turns to page three, Esc ends
+        the run well and gives the terminal back."""
+        self.assert_page(pane, 2)
+        pane.keys("Space")
+        self.assert_page(pane, 3)
+        pane.keys("Escape")
+        self.assertEqual(self.status(), 0)
+        self.assert_terminal_restored()
+
     def process_state(self, pid):
         with open(f"/proc/{pid}/stat") as f:
             return f.read().rsplit(")", 1)[1].split()[0]
@@ -272,12 +282,7 @@ class Interruptions(TerminalTest):
             sent += 10
         self.assertGreaterEqual(sent, 1000)
         pane.tmux("resize-window", "-x", "80", "-y", "25")
-        self.assert_page(pane, 2)
-        pane.keys("Space")
-        self.assert_page(pane, 3)
-        pane.keys("Escape")
-        self.assertEqual(self.status(), 0)
-        self.assert_terminal_restored()
+        self.assert_pages_on_from_two(pane)
 
     def test_stop_and_continue(self):
         for stop in (signal.SIGTSTP, signal.SIGSTOP):
@@ -300,12 +305,7 @@ class Interruptions(TerminalTest):
                     f.write("\x1b[2Jsomebody else\x1b[0m")
                 pane.wait_for_text("somebody else")
                 os.kill(pid, signal.SIGCONT)
-                self.assert_page(pane, 2)
-                pane.keys("Space")
-                self.assert_page(pane, 3)
-                pane.keys("Escape")
-                self.assertEqual(self.status(), 0)
-                self.assert_terminal_restored()
+                self.assert_pages_on_from_two(pane)
                 pane.close()
 
     def test_stop_and_continue_before_it_stopped(self):
