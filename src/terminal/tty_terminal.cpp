@@ -61,14 +61,13 @@ bool isConsole(int fd, int device) {
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open() {
     const bool utf8 = localeIsUtf8();
+    TerminalCapabilities caps = loadTerminalCapabilities(TerminalEnvironment::ofProcess(), utf8);
     UniqueFd device(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (!device) {
-        TerminalCapabilities caps =
-            loadTerminalCapabilities(TerminalEnvironment::ofProcess(), utf8);
+        // Frames on standard output go to a file or a pipe, not to TERM's terminal.
         if (!caps.usable) caps = fallbackCapabilities(utf8);
         return headless(STDIN_FILENO, STDOUT_FILENO, std::move(caps));
     }
-    TerminalCapabilities caps = loadTerminalCapabilities(TerminalEnvironment::ofProcess(), utf8);
     if (!caps.usable) {
         throw TerminalUnusable("tomepeek: the terminal (TERM=" + printableTerm() +
                                ") cannot place the cursor; set TERM to your terminal's type");
