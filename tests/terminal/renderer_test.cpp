@@ -7,6 +7,7 @@
 
 #include "console/ascii_glyphs.h"
 #include "console/code_page_437.h"
+#include "support/colour_form_name.h"
 #include "support/test_terminal.h"
 
 namespace tomepeek {
@@ -38,19 +39,7 @@ TerminalCapabilities capabilities(ColourForm form, bool bce = true) {
 constexpr std::array<ColourForm, 4> ALL_FORMS{ColourForm::none, ColourForm::sixteen,
                                               ColourForm::indexed, ColourForm::direct};
 
-const char* nameOf(ColourForm form) {
-    switch (form) {
-        case ColourForm::none:
-            return "no colour";
-        case ColourForm::sixteen:
-            return "16 colours";
-        case ColourForm::indexed:
-            return "256 colours";
-        case ColourForm::direct:
-            return "direct colour";
-    }
-    return "?";
-}
+using test_support::nameOf;
 
 void put(Screen& screen, int row, int column, std::string_view text, int foreground,
          int background) {

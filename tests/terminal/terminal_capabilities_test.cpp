@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "support/colour_form_name.h"
 #include "support/temporary_directory.h"
 #include "terminal/cursor_address.h"
 
@@ -145,19 +146,7 @@ class DirectColourEntries {
     bool compiled_ = false;
 };
 
-const char* nameOf(ColourForm form) {
-    switch (form) {
-        case ColourForm::none:
-            return "none";
-        case ColourForm::sixteen:
-            return "16";
-        case ColourForm::indexed:
-            return "256";
-        case ColourForm::direct:
-            return "direct";
-    }
-    return "?";
-}
+using test_support::nameOf;
 
 TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
     const DirectColourEntries entries;
