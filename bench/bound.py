@@ -40,7 +40,7 @@ def _colour_length(colour, layer):
 
 
 def _index_of(rgb):
-    return next(i for i in range(16, 256) if ansi._indexed_colour(i) == rgb)
+    return next(i for i in range(16, 256) if ansi.indexed_colour(i) == rgb)
 
 
 def _changes_length(old, new):

@@ -87,7 +87,7 @@ def _string_end(data, start):
     return len(data)
 
 
-def _indexed_colour(index):
+def indexed_colour(index):
     """xterm's 256 colours past the theme's 16: a 6x6x6 cube, a grey ramp."""
     if index >= 232:
         return (8 + 10 * (index - 232)) * 0x010101
@@ -121,7 +121,7 @@ def sgr_changes(codes, defaults=False):
         if code in (38, 48):
             layer = "fg" if code == 38 else "bg"
             if codes[i + 1:i + 2] == [5] and i + 2 < len(codes) and 16 <= codes[i + 2] <= 255:
-                changes.append((layer, ("indexed", _indexed_colour(codes[i + 2]))))
+                changes.append((layer, ("indexed", indexed_colour(codes[i + 2]))))
                 i += 3
             elif (codes[i + 1:i + 2] == [2] and i + 4 < len(codes)
                   and all(0 <= c <= 255 for c in codes[i + 2:i + 5])):

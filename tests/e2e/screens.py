@@ -25,27 +25,22 @@ import termios
 import time
 import unicodedata
 
+import ansi
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCREEN_SCRIPT = os.path.join(HERE, "..", "xterm", "screen.js")
 
-# The PC's colours in its own order: blue, green and red are bits 0, 1, 2.
-VGA = ["000000", "0000AA", "00AA00", "00AAAA", "AA0000", "AA00AA", "AA5500", "AAAAAA",
-       "555555", "5555FF", "55FF55", "55FFFF", "FF5555", "FF55FF", "FFFF55", "FFFFFF"]
-# A terminal counts red, green, blue: its colour n is the PC's colour PC_OF_ANSI[n].
-PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15]
-CUBE_LEVELS = [0, 95, 135, 175, 215, 255]
 DEFAULT = "default"
 
 
 def palette_rgb(index):
+    """A terminal's colour number as RGB: 0-15 in the PC's VGA values of the
+    colours of the same names, above that xterm's cube and grey ramp."""
     if index < 16:
-        value = VGA[PC_OF_ANSI[index]]
-        return tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
-    if index < 232:
-        index -= 16
-        return CUBE_LEVELS[index // 36], CUBE_LEVELS[index // 6 % 6], CUBE_LEVELS[index % 6]
-    grey = 8 + 10 * (index - 232)
-    return grey, grey, grey
+        value = ansi.PALETTE[ansi.PC_OF_ANSI[index % 8] + (8 if index >= 8 else 0)]
+    else:
+        value = ansi.indexed_colour(index)
+    return value >> 16 & 255, value >> 8 & 255, value & 255
 
 
 BLANK = (" ", DEFAULT, DEFAULT, frozenset())
