@@ -14,6 +14,15 @@ RECORDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "recorder.py
 RECORD_LENGTH = 80
 
 
+def sanitized():
+    """Whether the binary carries a sanitizer's run time, which needs file
+    handles of its own (it probes memory through a pipe) and so runs out of
+    them before the program does under a low limit."""
+    with open(BINARY, "rb") as f:
+        binary = f.read()
+    return b"__asan_init" in binary or b"__ubsan_handle" in binary
+
+
 def records(*lines, fill=b" "):
     """A help screen file's bytes: each line padded to one record."""
     out = b""

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, TerminalTest, numbered
+from harness import BINARY, TerminalTest, numbered, sanitized
 from test_reliability import fingerprint
 
 NAME = "V.HLP"
@@ -156,14 +156,9 @@ class ClosedStandardDescriptors(unittest.TestCase):
         self.assertEqual(fingerprint(self.path), before, "the file changed")
 
 
-def sanitized(binary):
-    with open(binary, "rb") as f:
-        return b"__asan_init" in f.read()
-
-
 # The sanitizers' run time makes pipes of its own to check memory, so under
 # a low descriptor limit it reports errors that are not there.
-@unittest.skipIf(sanitized(BINARY), "the sanitizers need descriptors of their own")
+@unittest.skipIf(sanitized(), "the sanitizers need descriptors of their own")
 class DescriptorLimits(TerminalTest):
     """On a terminal, too few descriptors end in a message, never an abort."""
 

@@ -5,18 +5,10 @@ import subprocess
 import unittest
 
 import ansi
-from harness import BINARY, TerminalTest, numbered, records
+from harness import BINARY, TerminalTest, numbered, records, sanitized
 from test_hostile import run_on_pty
 
 NO_FILE = "ERROR: No file by that name found."
-
-
-def sanitized():
-    """A sanitizer's run time needs file handles of its own (it probes memory
-    through a pipe) and fails for want of them before the program does."""
-    with open(BINARY, "rb") as f:
-        binary = f.read()
-    return b"__asan_init" in binary or b"__ubsan_handle" in binary
 
 
 def tagged(tag):
