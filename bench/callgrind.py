@@ -26,12 +26,12 @@ CATEGORIES = [
     ("reads", ("helpfile/",)),
     ("model writes", ("console/screen.cpp", "console/console_ops", "console/real",
                       "console/number_text", "viewer/", "main.cpp")),
-    ("diff", ("terminal/row_diff",)),
-    ("encoding", ("terminal/renderer", "terminal/cursor_moves", "terminal/cursor_address",
-                  "terminal/rendition", "terminal/packed_glyphs", "terminal/frame_output",
+    ("diff", ("terminal/output/row_diff",)),
+    ("encoding", ("terminal/output/renderer", "terminal/output/cursor_moves", "terminal/output/cursor_address",
+                  "terminal/output/rendition", "terminal/output/packed_glyphs", "terminal/output/frame_output",
                   "console/glyph_text")),
-    ("the write", ("terminal/fd_io", "terminal/tty_terminal")),
-    ("keys", ("terminal/key_decoder", "terminal/escape_keys", "console/terminal")),
+    ("the write", ("terminal/session/fd_io", "terminal/session/tty_terminal")),
+    ("keys", ("terminal/keys/key_decoder", "terminal/keys/escape_keys", "console/terminal")),
 ]
 
 

@@ -9,7 +9,7 @@
 
 #include "console/key_text.h"
 #include "fuzz_input.h"
-#include "terminal/key_decoder.h"
+#include "terminal/keys/key_decoder.h"
 
 namespace {
 

@@ -15,6 +15,14 @@ struct ProgramEnd {
     ExitStatus status;
 };
 
+// A signal that would end the process (SIGTERM, SIGHUP, SIGUSR1 ...) came
+// from outside; thrown by the terminal at a key wait or a present. Unwinds
+// past runProgram to main, which lets the terminal go and then dies of the
+// signal.
+struct TerminationRequested {
+    int signal;
+};
+
 // Ends the program with status. Writes and awaits nothing.
 [[noreturn]] void endProgram(ExitStatus status);
 

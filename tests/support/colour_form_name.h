@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/terminal_capabilities.h"
+#include "terminal/capabilities/terminal_capabilities.h"
 
 namespace tomepeek::test_support {
 

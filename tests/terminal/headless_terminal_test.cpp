@@ -15,8 +15,8 @@
 #include "console/key_text.h"
 #include "console/screen.h"
 #include "support/test_terminal.h"
-#include "terminal/tty_terminal.h"
-#include "terminal/unique_fd.h"
+#include "terminal/session/tty_terminal.h"
+#include "terminal/session/unique_fd.h"
 
 namespace tomepeek {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/renderer.h"
+#include "terminal/output/renderer.h"
 
 #include <gtest/gtest.h>
 

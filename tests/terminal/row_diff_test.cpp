@@ -1,4 +1,4 @@
-#include "terminal/row_diff.h"
+#include "terminal/output/row_diff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "terminal/standard_descriptors.h"
+#include "terminal/session/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

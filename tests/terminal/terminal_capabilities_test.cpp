@@ -1,4 +1,4 @@
-#include "terminal/terminal_capabilities.h"
+#include "terminal/capabilities/terminal_capabilities.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "support/colour_form_name.h"
 #include "support/temporary_directory.h"
-#include "terminal/cursor_address.h"
+#include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/tty_terminal.h"
+#include "terminal/session/tty_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

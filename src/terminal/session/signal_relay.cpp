@@ -1,4 +1,4 @@
-#include "terminal/signal_relay.h"
+#include "terminal/session/signal_relay.h"
 
 #include <fcntl.h>
 #include <unistd.h>

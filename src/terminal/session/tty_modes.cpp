@@ -1,4 +1,4 @@
-#include "terminal/tty_modes.h"
+#include "terminal/session/tty_modes.h"
 
 #include <fcntl.h>
 #include <signal.h>

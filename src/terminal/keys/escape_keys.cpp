@@ -1,4 +1,4 @@
-#include "terminal/escape_keys.h"
+#include "terminal/keys/escape_keys.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "terminal/tty_terminal.h"
+#include "terminal/session/tty_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <utility>
 
-#include "terminal/fd_io.h"
+#include "terminal/session/fd_io.h"
 
 namespace tomepeek {
 

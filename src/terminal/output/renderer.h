@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "terminal/terminal_capabilities.h"
-#include "terminal/terminal_state.h"
+#include "terminal/capabilities/terminal_capabilities.h"
+#include "terminal/output/terminal_state.h"
 
 namespace tomepeek {
 

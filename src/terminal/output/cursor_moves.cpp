@@ -1,10 +1,10 @@
-#include "terminal/cursor_moves.h"
+#include "terminal/output/cursor_moves.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "terminal/cursor_address.h"
+#include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
 

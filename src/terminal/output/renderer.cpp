@@ -1,4 +1,4 @@
-#include "terminal/renderer.h"
+#include "terminal/output/renderer.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,11 +8,11 @@
 #include <span>
 #include <string_view>
 
-#include "terminal/cursor_moves.h"
-#include "terminal/frame_output.h"
-#include "terminal/packed_glyphs.h"
-#include "terminal/rendition.h"
-#include "terminal/row_diff.h"
+#include "terminal/output/cursor_moves.h"
+#include "terminal/output/frame_output.h"
+#include "terminal/output/packed_glyphs.h"
+#include "terminal/output/rendition.h"
+#include "terminal/output/row_diff.h"
 
 namespace tomepeek {
 namespace {

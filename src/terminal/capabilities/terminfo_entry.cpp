@@ -1,4 +1,4 @@
-#include "terminal/terminfo_entry.h"
+#include "terminal/capabilities/terminfo_entry.h"
 
 #include <term.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "console/screen.h"
-#include "terminal/frame_output.h"
-#include "terminal/packed_glyphs.h"
-#include "terminal/terminal_capabilities.h"
-#include "terminal/terminal_state.h"
+#include "terminal/capabilities/terminal_capabilities.h"
+#include "terminal/output/frame_output.h"
+#include "terminal/output/packed_glyphs.h"
+#include "terminal/output/terminal_state.h"
 
 namespace tomepeek {
 

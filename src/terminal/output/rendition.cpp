@@ -1,4 +1,4 @@
-#include "terminal/rendition.h"
+#include "terminal/output/rendition.h"
 
 #include <array>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "terminal/terminal_state.h"
+#include "terminal/output/terminal_state.h"
 
 namespace tomepeek {
 

@@ -7,14 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "console/program_end.h"
 #include "console/terminal.h"
-#include "terminal/emergency_restore.h"
-#include "terminal/key_decoder.h"
-#include "terminal/renderer.h"
-#include "terminal/signal_relay.h"
-#include "terminal/terminal_capabilities.h"
-#include "terminal/tty_modes.h"
-#include "terminal/unique_fd.h"
+#include "terminal/capabilities/terminal_capabilities.h"
+#include "terminal/keys/key_decoder.h"
+#include "terminal/output/renderer.h"
+#include "terminal/session/emergency_restore.h"
+#include "terminal/session/signal_relay.h"
+#include "terminal/session/tty_modes.h"
+#include "terminal/session/unique_fd.h"
 
 namespace tomepeek {
 
@@ -23,13 +24,6 @@ namespace tomepeek {
 class TerminalUnusable : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// A signal that would end the process (SIGTERM, SIGHUP, SIGUSR1 ...) came
-// from outside. Unwinds to main, which lets the terminal go and then dies of
-// the signal.
-struct TerminationRequested {
-    int signal;
 };
 
 // The console on the controlling terminal: the screen is drawn there and

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "console/screen.h"
-#include "terminal/frame_output.h"
+#include "terminal/output/frame_output.h"
 
 namespace tomepeek {
 

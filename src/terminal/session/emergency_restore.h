@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "terminal/tty_modes.h"
+#include "terminal/session/tty_modes.h"
 
 namespace tomepeek {
 

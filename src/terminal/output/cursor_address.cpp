@@ -1,4 +1,4 @@
-#include "terminal/cursor_address.h"
+#include "terminal/output/cursor_address.h"
 
 #include <array>
 #include <charconv>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console/pc_palette.h"
-#include "terminal/frame_output.h"
-#include "terminal/terminal_capabilities.h"
+#include "terminal/capabilities/terminal_capabilities.h"
+#include "terminal/output/frame_output.h"
 
 namespace tomepeek {
 

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "terminal/unique_fd.h"
+#include "terminal/session/unique_fd.h"
 
 namespace tomepeek {
 

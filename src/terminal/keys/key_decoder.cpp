@@ -1,11 +1,11 @@
-#include "terminal/key_decoder.h"
+#include "terminal/keys/key_decoder.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "console/code_page_437.h"
-#include "terminal/escape_keys.h"
+#include "terminal/keys/escape_keys.h"
 
 namespace tomepeek {
 

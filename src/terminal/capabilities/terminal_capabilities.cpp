@@ -1,4 +1,4 @@
-#include "terminal/terminal_capabilities.h"
+#include "terminal/capabilities/terminal_capabilities.h"
 
 #include <array>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "terminal/cursor_address.h"
-#include "terminal/terminfo_entry.h"
+#include "terminal/capabilities/terminfo_entry.h"
+#include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
 namespace {

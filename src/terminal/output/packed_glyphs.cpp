@@ -1,4 +1,4 @@
-#include "terminal/packed_glyphs.h"
+#include "terminal/output/packed_glyphs.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "terminal/emergency_restore.h"
+#include "terminal/session/emergency_restore.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "terminal/fd_io.h"
+#include "terminal/session/fd_io.h"
 
 namespace tomepeek {
 

@@ -1,4 +1,4 @@
-#include "terminal/fd_io.h"
+#include "terminal/session/fd_io.h"
 
 #include <poll.h>
 #include <signal.h>
