@@ -16,11 +16,11 @@ run_suite() {
 
 echo "== build and test"
 run_suite build
-echo "== release program, link-time optimised, through the end-to-end viewer tests"
+echo "== release program, link-time optimised, through the end-to-end viewer tests and the cost of its end"
 cmake --preset build-release >/dev/null
 cmake --build --preset build-release -j "$jobs"
 (cd tests/e2e && TOMEPEEK_BINARY="$PWD/../../build-release/tomepeek" TOMEPEEK_SOURCE="$PWD/../.." \
-    python3 -m unittest -q test_viewer)
+    python3 -m unittest -q test_viewer test_end_cost)
 bash scripts/lint.sh build
 bash scripts/memcheck.sh build
 echo "== fuzzing, briefly"
