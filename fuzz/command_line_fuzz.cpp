@@ -86,7 +86,6 @@ class GuardedFileServices : public tomepeek::FileServices {
         if (++reads_ > READ_BUDGET) throw ReadBudgetSpent{};
         return fake_.readAt(handle, position, buffer);
     }
-    std::optional<std::string> currentDirectory() override { return fake_.currentDirectory(); }
     tomepeek::ListResult listDirectory(const std::string& path) override {
         return fake_.listDirectory(path);
     }

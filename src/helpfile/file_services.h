@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,7 +61,8 @@ struct KindResult {
 };
 
 // The operating system's file services, behind an interface so tests can
-// fail any call with any reason. Paths are host paths.
+// fail any call with any reason. Paths are host paths; a relative one is
+// taken from the current directory.
 class FileServices {
   public:
     FileServices() = default;
@@ -80,7 +80,6 @@ class FileServices {
                               std::span<std::uint8_t> buffer) = 0;
 
     // What name resolution needs.
-    virtual std::optional<std::string> currentDirectory() = 0;
     virtual ListResult listDirectory(const std::string& path) = 0;
     virtual KindResult kindOf(const std::string& path) = 0;
 };

@@ -66,14 +66,25 @@ std::vector<std::string> splitName(std::string_view name) {
     return parts;
 }
 
+// Relative names stay relative: the kernel takes them from the current
+// directory itself, which its full path may not reach (too long, or a
+// folder above it that may not be searched).
+constexpr std::string_view CURRENT_DIRECTORY = ".";
+
 std::string childPath(const std::string& directory, const std::string& entry) {
+    if (directory == CURRENT_DIRECTORY) return entry;
     return directory == "/" ? "/" + entry : directory + "/" + entry;
 }
 
 // ".." stays in the host path for the kernel to take: after a symbolic link
 // it leads to the parent of the link's target, which no lexical step knows.
-std::string parentStep(const std::string& directory) {
-    return directory == "/" ? directory : directory + "/..";
+// In place, so that a run of them costs no more than its length.
+void stepUp(std::string& directory) {
+    if (directory == CURRENT_DIRECTORY) {
+        directory = "..";
+    } else if (directory != "/") {
+        directory += "/..";
+    }
 }
 
 // Names in the order they are preferred: the one spelt exactly as asked
@@ -107,12 +118,9 @@ bool holdsWildcard(const std::string& component) {
     return component.find_first_of("*?") != std::string::npos;
 }
 
-std::optional<std::string> startingDirectory(FileServices& services, std::string_view name) {
+std::string startingDirectory(std::string_view name) {
     if (!name.empty() && isSeparator(name.front())) return "/";
-    auto current = services.currentDirectory();
-    if (!current || current->empty() || current->front() != '/') return std::nullopt;
-    while (current->size() > 1 && current->back() == '/') current->pop_back();
-    return current;
+    return std::string(CURRENT_DIRECTORY);
 }
 
 // A search that failed says nothing about the name, so it may not end in
@@ -158,7 +166,7 @@ class NameSearch {
     // name holds.
     bool descend(std::string directory, std::size_t index) {
         for (; index < directories_.size() && namesDirectoryItself(directories_[index]); ++index) {
-            if (directories_[index] == "..") directory = parentStep(directory);
+            if (directories_[index] == "..") stepUp(directory);
         }
         if (index == directories_.size()) return settle(directory);
         for (const std::string& name : candidates(directory, directories_[index])) {
@@ -182,7 +190,8 @@ class NameSearch {
     bool settle(const std::string& directory) {
         if (namesDirectoryItself(last_)) {
             // No way can end in a file, so the first is as good as any.
-            const std::string itself = last_ == ".." ? parentStep(directory) : directory;
+            std::string itself = directory;
+            if (last_ == "..") stepUp(itself);
             keep({}, {itself}, itself);
             return true;
         }
@@ -263,15 +272,11 @@ ResolvedName resolveName(FileServices& services, const std::string& name, bool a
         resolved.driveMissing = true;
         return resolved;
     }
-    const auto start = startingDirectory(services, name);
-    if (!start) {
-        resolved.driveMissing = true;
-        return resolved;
-    }
     std::vector<std::string> components = splitName(name);
     std::string last = std::move(components.back());
     components.pop_back();
-    return NameSearch(services, std::move(components), std::move(last), allowWildcards).run(*start);
+    return NameSearch(services, std::move(components), std::move(last), allowWildcards)
+        .run(startingDirectory(name));
 }
 
 }  // namespace tomepeek

@@ -41,8 +41,9 @@ inline constexpr int NAME_SEARCH_READS = 64;
 // name too long or a link loop say that nothing is there.
 //
 // Details of the host's side:
-// - A relative name starts from currentDirectory(); when that cannot be had
-//   the result is driveMissing, as for a drive letter (the host has none).
+// - A relative name starts from the current directory and its host paths
+//   stay relative: the kernel reaches files from there that the directory's
+//   full path may not (too long, or under a folder that may not be searched).
 // - "." is dropped; ".." is left in the host path for the kernel, so after
 //   a symbolic link it names the parent of the link's target.
 // - A directory in the middle must be a directory: a file of the same name

@@ -178,16 +178,6 @@ ReadResult PosixFileServices::readAt(FileHandle handle, std::uint64_t position,
     return result;
 }
 
-std::optional<std::string> PosixFileServices::currentDirectory() {
-    std::string buffer(256, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return std::nullopt;
-        buffer.resize(buffer.size() * 2);
-    }
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
-}
-
 ListResult PosixFileServices::listDirectory(const std::string& path) {
     const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(path.c_str()));
     if (!directory) return {.failure = failureOf(errno, Operation::search, path)};

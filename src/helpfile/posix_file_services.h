@@ -24,7 +24,6 @@ class PosixFileServices final : public FileServices {
     ReadResult readAt(FileHandle handle, std::uint64_t position,
                       std::span<std::uint8_t> buffer) override;
 
-    std::optional<std::string> currentDirectory() override;
     ListResult listDirectory(const std::string& path) override;
     KindResult kindOf(const std::string& path) override;
 };

@@ -59,8 +59,8 @@ TEST_F(FileExists, AWildcardNeedsOneOrdinaryFileAmongItsMatches) {
     EXPECT_EQ(presenceOf("*.TXT"), 0);
 }
 
-TEST_F(FileExists, WithoutACurrentDirectoryARelativeNameIsMissing) {
-    services.setCurrentDirectory(std::nullopt);
+TEST_F(FileExists, InACurrentDirectoryThatIsGoneARelativeNameIsMissing) {
+    services.setCurrentDirectory("/gone");
     EXPECT_EQ(presenceOf("TOPICS.SCR"), 0);
     EXPECT_EQ(presenceOf("/HELP/TOPICS.SCR"), 1);
 }
@@ -146,14 +146,14 @@ TEST(FileExistsAndOpen, BacktrackToTheFirstWayThatEndsInAFile) {
         std::string chosen;
     };
     const std::vector<Case> cases{
-        {{"/SUB/", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "/sub/inner.hlp"},
-        {{"/SUB/INNER.HLP/", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "/sub/inner.hlp"},
-        {{"/A/B/", "/A/b/", "/a/B/x.hlp"}, "A/B/X.HLP", "/a/B/x.hlp"},
-        {{"/A/", "/a/", "/B/", "/b/x.hlp"}, "A\\..\\B\\X.HLP", "/A/../b/x.hlp"},
+        {{"/SUB/", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "sub/inner.hlp"},
+        {{"/SUB/INNER.HLP/", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "sub/inner.hlp"},
+        {{"/A/B/", "/A/b/", "/a/B/x.hlp"}, "A/B/X.HLP", "a/B/x.hlp"},
+        {{"/A/", "/a/", "/B/", "/b/x.hlp"}, "A\\..\\B\\X.HLP", "A/../b/x.hlp"},
         // Where several ways end in a file: capitals as typed first, then byte order.
-        {{"/SUB/INNER.HLP", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "/SUB/INNER.HLP"},
-        {{"/sub/inner.hlp", "/Sub/inner.hlp", "/sUB/x"}, "SUB\\INNER.HLP", "/Sub/inner.hlp"},
-        {{"/SUB/", "/sub/a.hlp", "/sub/b.hlp"}, "SUB\\*.HLP", "/sub/a.hlp"},
+        {{"/SUB/INNER.HLP", "/sub/inner.hlp"}, "SUB\\INNER.HLP", "SUB/INNER.HLP"},
+        {{"/sub/inner.hlp", "/Sub/inner.hlp", "/sUB/x"}, "SUB\\INNER.HLP", "Sub/inner.hlp"},
+        {{"/SUB/", "/sub/a.hlp", "/sub/b.hlp"}, "SUB\\*.HLP", "sub/a.hlp"},
     };
     for (const Case& c : cases) {
         FakeFileServices services;

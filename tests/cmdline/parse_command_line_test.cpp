@@ -152,7 +152,7 @@ TEST(ParseCommandLine, OpensTheNameAsFoundOnDisk) {
     for (const auto& call : run.services.log()) {
         if (call.call == FakeFileServices::Call::open) opened.push_back(call.path);
     }
-    EXPECT_EQ(opened, std::vector<std::string>{"/work/Help.Scr"});
+    EXPECT_EQ(opened, std::vector<std::string>{"Help.Scr"});
 }
 
 TEST(ParseCommandLine, TakesTheLowestFreeFileNumber) {

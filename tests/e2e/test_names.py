@@ -1,6 +1,7 @@
 """How the viewer finds the file a name stands for: as the kernel resolves it,
 case-blind, and without mistaking a failed search for a missing file."""
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -16,11 +17,38 @@ def tagged(tag):
     return records(tag)
 
 
+def unprivileged():
+    """The words that run a program as an unprivileged user (none when this
+    one is already), or None where there is no way to become one."""
+    if os.geteuid() != 0:
+        return []
+    if shutil.which("setpriv"):
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+    return None
+
+
+def write_below(top, folders, data):
+    """Makes the folders one inside the other below top, each reached from
+    the one before (so their full path may be longer than a path may be),
+    and help.hlp in the last; returns a descriptor of the last."""
+    at = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    for folder in folders:
+        os.mkdir(folder, dir_fd=at)
+        inner = os.open(folder, os.O_RDONLY | os.O_DIRECTORY, dir_fd=at)
+        os.close(at)
+        at = inner
+    with open(os.open("help.hlp", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=at), "wb") as f:
+        f.write(data)
+    return at
+
+
 class Names(TerminalTest):
-    def outcome(self, name, cwd=None):
-        """(exit status, first record shown or the error line) of a headless run."""
-        result = subprocess.run([BINARY, name, "5"], input=b"", capture_output=True,
-                                cwd=cwd or self.workdir, start_new_session=True, timeout=10)
+    def outcome(self, name, cwd=None, prefix=(), enter=None):
+        """(exit status, first record shown or the error line) of a headless
+        run; enter, when given, takes the child into its current directory."""
+        result = subprocess.run([*prefix, BINARY, name, "5"], input=b"", capture_output=True,
+                                cwd=cwd or self.workdir, preexec_fn=enter,
+                                start_new_session=True, timeout=10)
         rows = [row.rstrip() for row in ansi.Screen().feed(result.stdout).lines()]
         if NO_FILE in rows:
             return result.returncode, NO_FILE
@@ -69,6 +97,40 @@ class Names(TerminalTest):
         # Two levels down, 63 folders are left: the search gets there.
         self.assertEqual(self.outcome("d/d/d/d/d/x.hlp", os.path.join(self.workdir, "d/d")),
                          (0, "DEEP"))
+
+    # Where the kernel reaches a file from the current directory, so does
+    # the viewer, whatever the directory's full path is.
+    def test_a_relative_name_longer_with_its_directory_than_a_path_may_be(self):
+        here = self.make("h" * 200)
+        folders = [f"{n:02d}" + "f" * 248 for n in range(16)]
+        write_below(here, folders, tagged("FAR DOWN"))
+        name = "/".join(folders) + "/help.hlp"
+        self.assertGreater(len(os.path.join(here, name)), 4096)
+        self.assertLess(len(name), 4096)
+        self.assertEqual(self.outcome(name, here), (0, "FAR DOWN"))
+        self.assertEqual(self.outcome(name.replace("/", "\\").upper(), here), (0, "FAR DOWN"))
+
+    def test_a_current_directory_deeper_than_a_path_may_be(self):
+        folders = [f"{n:02d}" + "d" * 248 for n in range(20)]  # 5,000 bytes below the scratch folder
+        deepest = write_below(self.workdir, folders, tagged("DEEP DOWN"))
+        self.addCleanup(os.close, deepest)
+        enter = lambda: os.fchdir(deepest)  # noqa: E731
+        self.assertEqual(self.outcome("HELP.HLP", enter=enter), (0, "DEEP DOWN"))
+        self.assertEqual(self.outcome(f"..\\{folders[-1]}\\HELP.HLP", enter=enter), (0, "DEEP DOWN"))
+
+    def test_a_current_directory_under_a_folder_that_may_not_be_searched(self):
+        prefix = unprivileged()
+        if prefix is None:
+            self.skipTest("running as root without setpriv: no way to drop privileges")
+        here = self.make("shut/open")
+        os.chmod(self.make("shut/open/help.hlp", tagged("INSIDE")), 0o644)
+        os.chmod(here, 0o755)
+        shut = os.path.dirname(here)
+        os.chmod(shut, 0o000)
+        try:
+            self.assertEqual(self.outcome("HELP.HLP", here, prefix), (0, "INSIDE"))
+        finally:
+            os.chmod(shut, 0o700)
 
     @unittest.skipIf(sanitized(), "the sanitizers run out of handles first")
     def test_running_out_of_file_handles_is_no_missing_file(self):

@@ -296,7 +296,7 @@ TEST_F(HelpFileTest, MissingDirectoryIsPathNotFoundWithoutAnOpen) {
 
 TEST_F(HelpFileTest, AFailedSearchOpensAndCreatesNothing) {
     fake.addFile("/work/help.hlp", bytes(80, 'q'));
-    fake.fail(Call::listDirectory, FileFailure::outOfHandles).onPath("/work");
+    fake.fail(Call::listDirectory, FileFailure::outOfHandles).onPath(".");
     EXPECT_EQ(errorOf([&] { open(); }), error::tooManyFiles);
     EXPECT_EQ(fake.count(Call::open) + fake.count(Call::create), 0);
 }
@@ -306,7 +306,7 @@ TEST_F(HelpFileTest, OrdinaryFileIsPreferredAmongMatchingEntries) {
     fake.addFile("/work/help.hlp", bytes(80, 'q'));
     open();
     ASSERT_EQ(fake.log().back().call, Call::open);
-    EXPECT_EQ(fake.log().back().path, "/work/help.hlp");
+    EXPECT_EQ(fake.log().back().path, "help.hlp");
 }
 
 TEST_F(HelpFileTest, EntriesThatAreNoFilesAreNotOpenedOrReplaced) {

@@ -88,8 +88,8 @@ TEST_F(NameResolverTest, MissingPiecesAreReported) {
 }
 
 TEST_F(NameResolverTest, FallbackIsTheResolvedDirectoryAndTheNameAsGiven) {
-    EXPECT_EQ(resolveName(services, "NEW.HLP", false).fallbackPath, folder / "NEW.HLP");
-    EXPECT_EQ(resolveName(services, "DOCS\\NEW.HLP", false).fallbackPath, folder / "Docs/NEW.HLP");
+    EXPECT_EQ(resolveName(services, "NEW.HLP", false).fallbackPath, "NEW.HLP");
+    EXPECT_EQ(resolveName(services, "DOCS\\NEW.HLP", false).fallbackPath, "Docs/NEW.HLP");
 }
 
 TEST_F(NameResolverTest, AbsoluteNamesIgnoreTheCurrentDirectory) {
@@ -122,12 +122,27 @@ TEST_F(NameResolverTest, DotDotIsTheParentOfWhereALinkLeads) {
     EXPECT_TRUE(std::filesystem::equivalent(fallback.parent_path(), folder / "far"));
 }
 
-TEST(NameResolverHost, RelativeNameWithoutCurrentDirectoryIsAMissingDrive) {
+// The current directory's full path may be out of the kernel's reach (too
+// long, or under a folder that may not be searched): a relative name is
+// taken from the directory itself.
+TEST(NameResolverHost, RelativeNamesStayRelative) {
     FakeFileServices fake;
-    fake.addFile("/help.hlp");
-    fake.setCurrentDirectory(std::nullopt);
-    EXPECT_TRUE(resolveName(fake, "HELP.HLP", false).driveMissing);
-    EXPECT_EQ(resolveName(fake, "\\HELP.HLP", false).matches, Names{"/help.hlp"});
+    fake.addFile("/work/help.hlp");
+    fake.addFile("/work/docs/page.hlp");
+    fake.addFile("/other.hlp");
+    fake.setCurrentDirectory("/work");
+    const std::vector<std::pair<std::string, Names>> cases{
+        {"HELP.HLP", {"help.hlp"}},          {".\\DOCS\\PAGE.HLP", {"docs/page.hlp"}},
+        {"..\\OTHER.HLP", {"../other.hlp"}}, {"DOCS\\..\\..\\OTHER.HLP", {"docs/../../other.hlp"}},
+        {"\\OTHER.HLP", {"/other.hlp"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(resolveName(fake, name, false).matches, expected) << name;
+    }
+    EXPECT_EQ(resolveName(fake, "NEW.HLP", false).fallbackPath, "NEW.HLP");
+    for (const FakeFileServices::CallRecord& call : fake.log()) {
+        EXPECT_TRUE(call.path == "/" || call.path.find("work") == std::string::npos) << call.path;
+    }
 }
 
 TEST(NameResolverHost, UnlistableDirectoryStillFindsTheNameAsTyped) {
@@ -178,8 +193,8 @@ TEST(NameResolverBound, TheWholeNameGetsSixtyFourDirectoryReads) {
     for (const Case& c : cases) {
         FakeFileServices fake;
         addBothCases(fake, "", c.doubled);
-        const std::string file = repeated("/d", c.doubled) + repeated("/p", c.plain) + "/x.hlp";
-        fake.addFile(file);
+        const std::string file = repeated("d/", c.doubled) + repeated("p/", c.plain) + "x.hlp";
+        fake.addFile("/" + file);
         const std::string name = repeated("D\\", c.doubled) + repeated("P\\", c.plain) + "X.HLP";
         SCOPED_TRACE(name);
         if (c.found) {
@@ -200,7 +215,7 @@ TEST(NameResolverBound, DotsNeedNoReads) {
     FakeFileServices fake;
     fake.addFile("/x.hlp");
     const std::string name = repeated(".\\", 100'000) + repeated("..\\", 100'000) + "X.HLP";
-    EXPECT_EQ(resolveName(fake, name, false).matches, Names{"/x.hlp"});
+    EXPECT_EQ(resolveName(fake, name, false).matches, Names{repeated("../", 100'000) + "x.hlp"});
     EXPECT_EQ(fake.count(FakeFileServices::Call::listDirectory), 1);
 }
 

@@ -111,7 +111,6 @@ TEST_F(PosixFileServicesTest, DirectoriesListWithoutDotEntries) {
     EXPECT_EQ(listing.names, (std::vector<std::string>{"a", "sub"}));
     EXPECT_EQ(services.kindOf(folder / "sub").kind, EntryKind::directory);
     EXPECT_EQ(services.kindOf(folder / "a").kind, EntryKind::regularFile);
-    EXPECT_EQ(services.currentDirectory(), std::filesystem::current_path().string());
 }
 
 // Only a name that leads nowhere is missing; every other failure comes back
@@ -171,7 +170,6 @@ class CountingFileServices final : public FileServices {
         ++reads;
         return host.readAt(handle, position, buffer);
     }
-    std::optional<std::string> currentDirectory() override { return host.currentDirectory(); }
     ListResult listDirectory(const std::string& path) override { return host.listDirectory(path); }
     KindResult kindOf(const std::string& path) override { return host.kindOf(path); }
 

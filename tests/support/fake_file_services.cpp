@@ -24,11 +24,12 @@ std::string normalised(std::string path) {
 // (the fake has no links, so ".." is the parent), every directory on the
 // way required. Nothing when a directory on the way is missing.
 std::optional<std::string> FakeFileServices::entryPath(const std::string& path) const {
+    const std::string full = !path.empty() && path.front() == '/' ? path : current_ + "/" + path;
     std::string at = "/";
     std::size_t start = 1;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string part = path.substr(start, end - start);
+    while (start <= full.size()) {
+        const std::size_t end = std::min(full.find('/', start), full.size());
+        const std::string part = full.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
         const auto here = entries_.find(at);
@@ -178,11 +179,6 @@ ReadResult FakeFileServices::readAt(FileHandle handle, std::uint64_t position,
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), stored, buffer.begin());
     }
     return {.count = count};
-}
-
-std::optional<std::string> FakeFileServices::currentDirectory() {
-    if (injected({.call = Call::currentDirectory}) != FileFailure::none) return std::nullopt;
-    return current_;
 }
 
 ListResult FakeFileServices::listDirectory(const std::string& path) {

@@ -11,13 +11,14 @@
 
 namespace tomepeek::test_support {
 
-// An in-memory file system behind FileServices. Paths are absolute, "/"
-// separated; adding an entry adds its directories. The services take "."
-// and ".." in paths as the host does; there are no links. Any call can be made to
-// fail, and every call is logged.
+// An in-memory file system behind FileServices. Paths are "/" separated,
+// relative ones taken from the current directory; adding an entry (by its
+// absolute path) adds its directories. The services take "." and ".." in
+// paths as the host does; there are no links. Any call can be made to fail,
+// and every call is logged.
 class FakeFileServices : public FileServices {
   public:
-    enum class Call { open, create, close, readAt, currentDirectory, listDirectory, kindOf };
+    enum class Call { open, create, close, readAt, listDirectory, kindOf };
 
     struct CallRecord {
         Call call = Call::open;
@@ -50,10 +51,10 @@ class FakeFileServices : public FileServices {
     void addDirectory(const std::string& path);
     // An entry that is neither a file nor a directory (a FIFO, a device).
     void addOther(const std::string& path);
-    void setCurrentDirectory(std::optional<std::string> path) { current_ = std::move(path); }
+    // Where relative paths start.
+    void setCurrentDirectory(std::string path) { current_ = std::move(path); }
 
-    // For currentDirectory a failure means no answer; the other calls
-    // return it.
+    // The call returns the failure.
     FailureRule& fail(Call call, FileFailure failure);
 
     bool exists(const std::string& path) const { return entries_.contains(path); }
@@ -69,7 +70,6 @@ class FakeFileServices : public FileServices {
     FileFailure close(FileHandle handle) override;
     ReadResult readAt(FileHandle handle, std::uint64_t position,
                       std::span<std::uint8_t> buffer) override;
-    std::optional<std::string> currentDirectory() override;
     ListResult listDirectory(const std::string& path) override;
     KindResult kindOf(const std::string& path) override;
 
@@ -92,7 +92,7 @@ class FakeFileServices : public FileServices {
     std::map<std::string, Entry> entries_;
     std::map<FileHandle, Handle> handles_;
     FileHandle nextHandle_ = 3;
-    std::optional<std::string> current_ = "/";
+    std::string current_ = "/";
     std::deque<FailureRule> rules_;  // deque: fail() hands out references
     std::vector<CallRecord> log_;
 };
