@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TtyTerminal> terminal;
     try {
         terminal = TtyTerminal::open();
-        PosixFileServices files;
+        PosixFileServices files(PosixFileServices::identityOf(STDOUT_FILENO));
         Program program(*terminal, files, std::vector<std::string>(argv + 1, argv + argc));
         const ExitStatus status = runProgram(program);
         terminal->finish(program.screen);
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
     } catch (const TerminalUnusable& unusable) {
         terminal.reset();
         std::fprintf(stderr, "%s\n", unusable.what());
+        return static_cast<int>(ExitStatus::runTimeError);
+    } catch (const OutputIsHelpFile&) {
+        terminal.reset();
+        std::fprintf(stderr, "tomepeek: standard output is the help file; it is left as it was\n");
         return static_cast<int>(ExitStatus::runTimeError);
     } catch (const TerminationRequested& termination) {
         terminal.reset();  // gives the terminal back before the signal's default action

@@ -24,6 +24,7 @@ enum class FileFailure {
     hardwareFailure,  // any other device failure
     outOfHandles,     // the process or the system has no file handle left
     outOfMemory,
+    isOutput,  // the file is the program's own standard output
     other,
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/program_end.h"
 #include "console/run_time_error.h"
 #include "helpfile/hardware_errors.h"
 #include "helpfile/name_resolver.h"
@@ -76,6 +77,7 @@ FileHandle openForRecords(FileServices& services, const std::string& path) {
     while (true) {
         const OpenResult result = services.open(path, MODES[mode]);
         if (result.failure == FileFailure::none) return result.handle;
+        if (result.failure == FileFailure::isOutput) throw OutputIsHelpFile{};
         raiseIfHardware(result.failure);
         const bool afterCreation = std::exchange(reopening, false);
         switch (result.failure) {

@@ -33,7 +33,8 @@ struct HelpFiles {
 // The smallest file number from 1 that no open file holds.
 int freeFileNumber(const HelpFiles& files);
 
-// Opens name for access by record number under fileNumber, or raises.
+// Opens name for access by record number under fileNumber, or raises; a
+// file that is standard output throws OutputIsHelpFile instead.
 void openHelpFile(HelpFiles& files, const std::string& name, std::int16_t fileNumber,
                   int recordLength);
 

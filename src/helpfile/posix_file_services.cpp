@@ -135,7 +135,18 @@ OpenResult PosixFileServices::open(const std::string& path, AccessMode /*mode*/)
         ::close(handle);
         return {.failure = FileFailure::other};
     }
+    if (standardOutput_ && standardOutput_->device == status.st_dev &&
+        standardOutput_->inode == status.st_ino) {
+        ::close(handle);
+        return {.failure = FileFailure::isOutput};
+    }
     return {.handle = handle};
+}
+
+std::optional<PosixFileServices::FileIdentity> PosixFileServices::identityOf(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 FileFailure PosixFileServices::create(const std::string& path) {

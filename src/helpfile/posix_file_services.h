@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
+
 #include "helpfile/file_services.h"
 
 namespace tomepeek {
@@ -16,8 +20,22 @@ namespace tomepeek {
 // open. Opens carry O_NONBLOCK as well, which on a regular file matters only
 // where a lease or lock is held: the open or read then fails with a sharing
 // violation instead of waiting.
+//
+// A file that is the program's standard output is never opened
+// (FileFailure::isOutput): what the program writes would land in it.
 class PosixFileServices final : public FileServices {
   public:
+    // What makes two names and descriptors one file.
+    struct FileIdentity {
+        dev_t device;
+        ino_t inode;
+    };
+    // The identity of the file open on descriptor, if it can be had.
+    static std::optional<FileIdentity> identityOf(int descriptor);
+
+    explicit PosixFileServices(std::optional<FileIdentity> standardOutput = std::nullopt)
+        : standardOutput_(standardOutput) {}
+
     OpenResult open(const std::string& path, AccessMode mode) override;
     FileFailure create(const std::string& path) override;
     FileFailure close(FileHandle handle) override;
@@ -26,6 +44,9 @@ class PosixFileServices final : public FileServices {
 
     ListResult listDirectory(const std::string& path) override;
     KindResult kindOf(const std::string& path) override;
+
+  private:
+    std::optional<FileIdentity> standardOutput_;
 };
 
 }  // namespace tomepeek

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/program_end.h"
 #include "console/run_time_error.h"
 #include "support/fake_file_services.h"
 
@@ -299,6 +300,16 @@ TEST_F(HelpFileTest, AFailedSearchOpensAndCreatesNothing) {
     fake.fail(Call::listDirectory, FileFailure::outOfHandles).onPath(".");
     EXPECT_EQ(errorOf([&] { open(); }), error::tooManyFiles);
     EXPECT_EQ(fake.count(Call::open) + fake.count(Call::create), 0);
+}
+
+// Neither a lesser mode nor a creation can make it another file.
+TEST_F(HelpFileTest, AFileThatIsStandardOutputGoesNoFurther) {
+    fake.addFile("/work/help.hlp", bytes(80, 'q'));
+    fake.fail(Call::open, FileFailure::isOutput);
+    EXPECT_THROW(open(), OutputIsHelpFile);
+    EXPECT_EQ(fake.openModes(), std::vector<AccessMode>{readWrite});
+    EXPECT_EQ(fake.count(Call::create), 0);
+    EXPECT_EQ(freeFileNumber(files), 1);
 }
 
 TEST_F(HelpFileTest, OrdinaryFileIsPreferredAmongMatchingEntries) {

@@ -64,6 +64,31 @@ TEST_F(PosixFileServicesTest, EveryModeOpensForReadingOnly) {
     EXPECT_EQ(readWhole(path), std::string(80, 'r'));
 }
 
+// Whatever name reaches it, the file open as standard output is not opened:
+// what the program writes would land in it.
+TEST_F(PosixFileServicesTest, TheFileOfStandardOutputIsNotOpened) {
+    const std::string output = folder.write("out.hlp", std::string(80, 'o'));
+    std::filesystem::create_hard_link(output, folder / "again.hlp");
+    const std::string other = folder.write("other.hlp", std::string(80, 'x'));
+    const int descriptor = ::open(output.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    PosixFileServices guarded(PosixFileServices::identityOf(descriptor));
+    ::close(descriptor);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    for (const std::string& path : std::vector<std::string>{output, folder / "again.hlp"}) {
+        const OpenResult refused = guarded.open(path, AccessMode::readOnly);
+        EXPECT_EQ(refused.failure, FileFailure::isOutput) << path;
+        EXPECT_LT(refused.handle, 0);
+    }
+    EXPECT_EQ(::dup(0), lowestFree) << "a refused open left a handle open";
+    ::close(lowestFree);
+    const OpenResult opened = guarded.open(other, AccessMode::readOnly);
+    EXPECT_EQ(opened.failure, FileFailure::none);
+    guarded.close(opened.handle);
+    EXPECT_EQ(readWhole(output), std::string(80, 'o'));
+}
+
 TEST_F(PosixFileServicesTest, OpenFailuresTellMissingFilesFromMissingPaths) {
     folder.write("file", "x");
     std::filesystem::create_directory(folder.path() / "dir");

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/program_end.h"
@@ -182,6 +184,82 @@ std::string caseName(const ::testing::TestParamInfo<FaultCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailure, FaultInjection, ::testing::ValuesIn(allCases()), caseName);
+
+// A termination request from the terminal at its first call of one kind.
+class TerminatingTerminal : public ScriptedTerminal {
+  public:
+    enum class At { keyPoll, keyWait, present };
+
+    TerminatingTerminal(At at, std::vector<KeyText> keys)
+        : ScriptedTerminal(std::move(keys)), at_(at) {}
+
+    KeyText pollKey() override {
+        terminateAt(At::keyPoll);
+        return ScriptedTerminal::pollKey();
+    }
+    void waitForInput(Screen& screen) override {
+        terminateAt(At::keyWait);
+        ScriptedTerminal::waitForInput(screen);
+    }
+    void present(Screen& screen) override {
+        terminateAt(At::present);
+        ScriptedTerminal::present(screen);
+    }
+
+  private:
+    void terminateAt(At at) const {
+        if (at == at_) throw TerminationRequested{SIGTERM};
+    }
+
+    At at_;
+};
+
+// A termination must reach main, which gives the terminal back and dies of
+// the signal, wherever it strikes: at the viewer's key wait, or at the
+// prompt after a run-time error's report, inside the handler that writes it.
+TEST(EndsThatPassTheViewer, ATerminationReachesTheCaller) {
+    using At = TerminatingTerminal::At;
+    struct Case {
+        At at;
+        bool readFails;
+    };
+    const std::vector<Case> cases{
+        {At::keyPoll, false}, {At::keyWait, false}, {At::present, true},
+        {At::keyPoll, true},  {At::keyWait, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(&c - cases.data()));
+        FakeFileServices files;
+        files.setCurrentDirectory("/help");
+        files.addFile(HELP_PATH, CONTENTS);
+        if (c.readFails) files.fail(Call::readAt, FileFailure::other);
+        TerminatingTerminal terminal(c.at, {characterKey(27)});
+        Program program(terminal, files, {"help.hlp", "20"});
+        std::optional<int> signal;
+        try {
+            runProgram(program);
+        } catch (const TerminationRequested& termination) {
+            signal = termination.signal;
+        }
+        EXPECT_EQ(signal, SIGTERM);
+    }
+}
+
+// Standard output that is the help file: the refusal reaches main, which
+// says so on standard error, before anything is written.
+TEST(EndsThatPassTheViewer, AnOutputThatIsTheHelpFileReachesTheCaller) {
+    FakeFileServices files;
+    files.setCurrentDirectory("/help");
+    files.addFile(HELP_PATH, CONTENTS);
+    files.fail(Call::open, FileFailure::isOutput);
+    ScriptedTerminal terminal({characterKey(27)});
+    terminal.outputIsConsole = false;
+    Program program(terminal, files, {"help.hlp", "20"});
+    EXPECT_THROW(runProgram(program), OutputIsHelpFile);
+    EXPECT_TRUE(terminal.frames.empty());
+    EXPECT_EQ(terminal.standardOutput, "");
+    EXPECT_EQ(files.openHandles(), 0u);
+}
 
 }  // namespace
 }  // namespace tomepeek
