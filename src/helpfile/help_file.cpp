@@ -11,6 +11,7 @@
 #include "console/run_time_error.h"
 #include "helpfile/hardware_errors.h"
 #include "helpfile/name_resolver.h"
+#include "helpfile/name_text.h"
 
 namespace tomepeek {
 
@@ -20,14 +21,6 @@ constexpr int HIGHEST_FILE_NUMBER = 255;
 
 constexpr std::array<std::string_view, 9> DEVICE_NAMES{"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                                        "LPT1", "LPT2", "LPT3", "PIPE"};
-
-char upperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool isAsciiLetter(char c) {
-    return upperAscii(c) >= 'A' && upperAscii(c) <= 'Z';
-}
 
 bool namesDevice(const std::string& name) {
     if (name.size() < 5 || name[4] != ':') return false;
@@ -42,7 +35,7 @@ bool isRefusedCharacter(char c) {
 }
 
 bool hasRefusedCharacter(const std::string& name) {
-    const bool driveColon = name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':';
+    const bool driveColon = startsWithDrive(name);
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (i == 1 && driveColon) continue;
         if (isRefusedCharacter(name[i])) return true;

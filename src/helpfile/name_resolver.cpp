@@ -6,18 +6,11 @@
 
 #include "console/run_time_error.h"
 #include "helpfile/hardware_errors.h"
+#include "helpfile/name_text.h"
 
 namespace tomepeek {
 
 namespace {
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
@@ -268,7 +261,7 @@ class NameSearch {
 ResolvedName resolveName(FileServices& services, const std::string& name, bool allowWildcards) {
     ResolvedName resolved;
     // The host has no drives: any drive letter names one that is missing.
-    if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') {
+    if (startsWithDrive(name)) {
         resolved.driveMissing = true;
         return resolved;
     }
