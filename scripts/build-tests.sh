@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # What a packager's plain configure gets: exactly their optimisation options,
 # no GoogleTest needed without the tests, a dynamically linked PIE program,
-# and manual pages that name the prefix installed to.
+# and manual pages that name the prefix installed to, also when it is given
+# only at the install.
 #   scripts/build-tests.sh [source folder]     (default: this tree)
 set -euo pipefail
 source=$(realpath "${1:-$(dirname "$0")/..}")
@@ -29,14 +30,14 @@ others=$(optimisations "$scratch/none" | sort -u | grep -vx -- "-O1" || true)
 echo "== Release, without the tests and without GoogleTest, installed under a prefix"
 release=$scratch/release prefix=$scratch/prefix
 if cmake -S "$source" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_INSTALL_PREFIX="$prefix" >"$scratch/configure.log" 2>&1 &&
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$scratch/configure.log" 2>&1 &&
     cmake --build "$release" >"$scratch/build.log" 2>&1; then
     others=$(optimisations "$release" | sort -u | grep -vx -- "-O3" || true)
     [ -z "$others" ] || fail "a Release build compiles with options beyond CMake's -O3: $others"
     readelf -lW "$release/tomepeek" | grep -q "Requesting program interpreter" ||
         fail "the program is not linked dynamically"
     readelf -dW "$release/tomepeek" | grep -q "FLAGS_1.*PIE" || fail "the program is not PIE"
-    cmake --install "$release" >/dev/null
+    cmake --install "$release" --prefix "$prefix" >/dev/null
     page=$(man -l "$prefix/share/man/man1/tomepeek.1" 2>/dev/null || cat "$prefix/share/man/man1/tomepeek.1")
     grep -qF "$prefix/share/tomepeek/tomepeek.hlp" <<<"$page" ||
         fail "the manual page does not name the sample under $prefix"
