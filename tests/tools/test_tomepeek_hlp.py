@@ -78,12 +78,16 @@ class Refusals(Scratch):
         with open(self.path("notes.hlp"), "rb") as old:
             self.assertEqual(old.read(), b"old")
 
-    def test_a_missing_file_is_one_message_not_a_traceback(self):
-        for args in (["make", "absent.txt", "out.hlp"], ["text", "absent.hlp"]):
-            with self.subTest(args[0]):
+    def test_a_missing_file_or_folder_is_one_message_not_a_traceback(self):
+        with open(self.path("notes.txt"), "wb") as source:
+            source.write(b"fine\n")
+        for args, missing in ((["make", "absent.txt", "out.hlp"], "absent.txt"),
+                              (["text", "absent.hlp"], "absent.hlp"),
+                              (["make", "notes.txt", "absent/out.hlp"], "absent/out.hlp")):
+            with self.subTest(args):
                 result = self.run_tool(*args)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stderr.decode(), f"tomepeek-hlp: {args[1]}: No such file or directory\n")
+                self.assertEqual(result.stderr.decode(), f"tomepeek-hlp: {missing}: No such file or directory\n")
 
 
 class Making(Scratch):
