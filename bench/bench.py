@@ -1,8 +1,11 @@
 """Side-by-side benchmark of the viewer against less -X -S (and cat), with
 floor programs in the same pseudo-terminal. Usage:
 
-    bench.py --viewer BIN --floor BIN --work DIR [--quick] [--json FILE]
-             [--colours direct|256|16|none]
+    bench.py --viewer BIN [--dynamic BIN] --floor BIN --work DIR [--quick]
+             [--json FILE] [--colours direct|256|16|none]
+
+--dynamic names the plain, dynamically linked build, timed beside the tuned
+static one on the first page, the page turn and memory.
 
 --colours picks the terminal the programs are told they run in, and so the
 viewer's colour form (default 256: xterm-256color).
@@ -60,6 +63,7 @@ def yes(ok):
 class Bench:
     def __init__(self, args):
         self.viewer = os.path.abspath(args.viewer)
+        self.dynamic = os.path.abspath(args.dynamic) if args.dynamic else None
         self.floor = os.path.abspath(args.floor)
         self.work = os.path.abspath(args.work)
         self.quick = args.quick
@@ -76,8 +80,12 @@ class Bench:
         self.rows.append((figure, tomepeek, less, cat, floor, ratio, target, met))
 
     # programs -----------------------------------------------------------
-    def tp(self, hlp, page=PAGE):
-        return Session([self.viewer, os.path.basename(hlp), str(page)], self.work, env=self.env)
+    def tp(self, hlp, page=PAGE, viewer=None):
+        return Session([viewer or self.viewer, os.path.basename(hlp), str(page)], self.work, env=self.env)
+
+    def dynamic_too(self, hlp):
+        """The plain build's session maker, when there is one to time."""
+        return [("dynamic", lambda: self.tp(hlp, viewer=self.dynamic))] if self.dynamic else []
 
     def lesser(self, txt):
         return Session([self.less, "-X", "-S", os.path.basename(txt)], self.work, env=self.env)
@@ -87,10 +95,10 @@ class Bench:
 
     # figures ------------------------------------------------------------
     def first_page(self, name, hlp, txt, rounds):
-        times = {"tomepeek": [], "less": [], "floor": []}
-        sizes = {"tomepeek": [], "less": []}
         makers = [("floor", lambda: self.floor_of("line")), ("tomepeek", lambda: self.tp(hlp)),
-                  ("less", lambda: self.lesser(txt))]
+                  ("less", lambda: self.lesser(txt))] + self.dynamic_too(hlp)
+        times = {label: [] for label, _ in makers}
+        sizes = {"tomepeek": [], "less": []}
         shown = None
         for _ in range(rounds):
             for label, make in makers:
@@ -133,7 +141,7 @@ class Bench:
 
     def page_turns(self, name, hlp, txt, turns):
         sessions = {"floor": self.floor_of("page"), "tomepeek": self.tp(hlp),
-                    "less": self.lesser(txt)}
+                    "less": self.lesser(txt), **{label: make() for label, make in self.dynamic_too(hlp)}}
         shown = ansi.Screen()
         for label, s in sessions.items():
             out, _ = s.output()
@@ -154,7 +162,7 @@ class Bench:
                     shown.feed(out)
                     bounds.append(lower_bound(before, cells_of(shown), look, at))
             self.check_page(shown, name, turn * PAGE + 1)
-        idle = {label: self.idle(s) for label, s in sessions.items() if label != "floor"}
+        idle = {label: self.idle(s) for label, s in sessions.items() if label in ("tomepeek", "less")}
         for label, s in sessions.items():
             s.close({"less": b"q"}.get(label, ESC))
         ratios = [b and a / b for a, b in zip(sizes["tomepeek"], bounds)]
@@ -212,7 +220,7 @@ class Bench:
         out = {}
         for name, hlp, txt in files:
             peak = {}
-            sessions = {"tomepeek": self.tp(hlp)}
+            sessions = {"tomepeek": self.tp(hlp), **{label: make() for label, make in self.dynamic_too(hlp)}}
             if txt:
                 sessions["less"] = self.lesser(txt)
             for s in sessions.values():
@@ -235,6 +243,10 @@ class Bench:
             self.row(f"peak RSS, KiB ({name})", f"{peak['tomepeek']}", f"{less_kib or '-'}", "", "",
                      f"{ratio:.2f}" if ratio else "", "<= 0.5 less, flat",
                      yes(flat and (ratio is None or ratio <= 0.5)))
+            if "dynamic" in peak:
+                ratio = peak["dynamic"] / less_kib if less_kib else None
+                self.row(f"  dynamic build ({name})", f"{peak['dynamic']}", f"{less_kib or '-'}", "", "",
+                         f"{ratio:.2f}" if ratio else "", "<= 1.0 less", yes(ratio is None or ratio <= 1.0))
 
     def writes_per_frame(self, hlp, turns):
         """write() calls per frame, counted by strace: the first page, the
@@ -301,10 +313,15 @@ class Bench:
 
     # table --------------------------------------------------------------
     def latency_row(self, label, times):
-        tp, ls, fl = (median(times[k]) for k in ("tomepeek", "less", "floor"))
-        over = (tp - fl) / (ls - fl) if ls > fl else float("nan")
-        self.row(label, f"{tp:.3f}", f"{ls:.3f}", "", f"{fl:.3f}", f"{over:.2f}",
-                 "<= 0.5 less", yes(over <= 0.5))
+        """The tuned build within half of less's time over the floor, the
+        plain dynamic build within less's."""
+        ls, fl = median(times["less"]), median(times["floor"])
+        for build, name, most in (("tomepeek", label, 0.5), ("dynamic", "  dynamic build", 1.0)):
+            if build in times:
+                tp = median(times[build])
+                over = (tp - fl) / (ls - fl) if ls > fl else float("nan")
+                self.row(name, f"{tp:.3f}", f"{ls:.3f}", "", f"{fl:.3f}", f"{over:.2f}",
+                         f"<= {most} less", yes(over <= most))
 
     def table(self):
         head = ("figure", "tomepeek", "less", "cat", "floor", "ratio", "target", "met")
@@ -331,6 +348,7 @@ median turn; worst of all); RSS over less; a long page over the reads alone (flo
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--viewer", required=True)
+    parser.add_argument("--dynamic")
     parser.add_argument("--floor", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--quick", action="store_true")

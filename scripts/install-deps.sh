@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, only those that are missing.
 #   scripts/install-deps.sh build   what building the program and viewing the sample need
-#   scripts/install-deps.sh [test]  that, and what the tests, lint, fuzzing and benchmark need
+#   scripts/install-deps.sh [test]  that, and what the tests, lint, fuzzing, benchmark and package need
 set -euo pipefail
-build=(cmake ninja-build g++ python3 libncurses-dev)
-test=(valgrind strace clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev tmux screen less)
+build=(cmake ninja-build g++ pkgconf python3 libncurses-dev)
+test=(valgrind strace clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev tmux screen less
+      debhelper lintian devscripts man-db)
 case ${1:-test} in
     build) packages=("${build[@]}") ;;
     test) packages=("${build[@]}" "${test[@]}") ;;

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: with warnings fatal, the lint checks,
-# valgrind memcheck, a short bounded fuzzing run, a quick benchmark run, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (leaks included).
+# valgrind memcheck, what a packager's configure gets, the Debian package and
+# lintian, a short bounded fuzzing run, a quick benchmark run, then the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer (leaks
+# included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+
+# xterm.js, the end-to-end tests' second terminal, from its lock file (which
+# vouches for the package by hash; install scripts stay off). Named here, the
+# test that needs it fails rather than skips when it is missing.
+(cd tests/xterm && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline >/dev/null)
+export TOMEPEEK_XTERM_MODULES=$PWD/tests/xterm/node_modules
 
 run_suite() {
     local preset=$1
@@ -23,6 +31,10 @@ cmake --build --preset build-release -j "$jobs"
     python3 -m unittest -q test_viewer test_end_cost)
 bash scripts/lint.sh build
 bash scripts/memcheck.sh build
+echo "== what a packager's plain configure gets"
+bash scripts/build-tests.sh
+echo "== the Debian package, through lintian"
+bash scripts/package.sh >/dev/null
 echo "== fuzzing, briefly"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-10}"
 echo "== benchmark, quick (prints figures, asserts none)"
