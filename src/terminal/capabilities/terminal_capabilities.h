@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/keys/key_decoder.h"
+#include "terminal/keys/key_sequence.h"
 
 namespace tomepeek {
 

@@ -278,8 +278,9 @@ std::string renderFrame(const Screen& model, TerminalState& state,
 
     const bool everything = !state.contentsKnown;
     int rowsToPaint = 0;
+    const auto stale = [&state](int row) { return state.staleRows.test(static_cast<std::size_t>(row - 1)); };
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        if (everything || model.rowChanged(row)) ++rowsToPaint;
+        if (everything || stale(row) || model.rowChanged(row)) ++rowsToPaint;
     }
     out.reserve(static_cast<std::size_t>(rowsToPaint) * (capabilities.utf8 ? 160 : 100) + 64);
 
@@ -288,9 +289,12 @@ std::string renderFrame(const Screen& model, TerminalState& state,
         if (everything) writer.clearAll();
         const bool paintAll = everything && !writer.clearedKnown();
         for (int row = 1; row <= writer.height(); ++row) {
-            if (everything || model.rowChanged(row)) writer.paintRow(row, paintAll);
+            if (everything || stale(row) || model.rowChanged(row)) {
+                writer.paintRow(row, paintAll || stale(row));
+            }
         }
         state.contentsKnown = true;
+        state.staleRows.reset();
 
         if (final && writer.height() > 0 && writer.width() > 0) {
             writer.moveTo(std::min(model.cursorRow(), writer.height()),
@@ -300,6 +304,11 @@ std::string renderFrame(const Screen& model, TerminalState& state,
         if (model.pendingBells() > 0) writer.put(capabilities.bell);
     }
     return out;
+}
+
+void repaintEveryCell(TerminalState& state) {
+    state.currentAttribute = TerminalState::UNKNOWN_RENDITION;
+    if (state.contentsKnown) state.staleRows.set();
 }
 
 std::string lineForTheShell(const Screen& model, const TerminalState& state,
