@@ -8,7 +8,9 @@
 #include <string>
 
 #include "support/colour_form_name.h"
+#include "support/pty_session.h"
 #include "support/temporary_directory.h"
+#include "terminal/keys/key_decoder.h"
 #include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
@@ -105,6 +107,47 @@ TEST(TerminalCapabilities, LinuxConsoleHasItsOwnKeys) {
     EXPECT_EQ(keyFor(caps, "\x1b[A"), extendedKey(scan::up));
     EXPECT_EQ(keyFor(caps, "\x1bOA"), std::nullopt);
     EXPECT_EQ(caps.keypadTransmit, "");  // its keys never change
+}
+
+// What each entry declares, through the decoder as the console reads keys:
+// the entry decides where terminals send the same bytes for other keys.
+TEST(TerminalCapabilities, EveryKeyAnEntryDeclaresIsItsPcKey) {
+    const struct {
+        const char* term;
+        std::string_view bytes;
+        KeyText key;
+    } cases[] = {
+        {"linux", "\x1b[G", extendedKey(76)},               // kb2, the keypad's centre
+        {"linux", "\x1b\t", extendedKey(15)},               // kcbt
+        {"linux", "\x1b[[A", extendedKey(scan::f1)},        //
+        {"linux", "\x1b[25~", extendedKey(86)},             // kf13: Shift+F3 on the console
+        {"linux", "\x1b[5~", extendedKey(scan::pageUp)},    //
+        {"linux", "\x1b[4~", extendedKey(scan::end)},       //
+        {"vt100", "\x1bOr", extendedKey(76)},               // kb2, '2' on other terminals
+        {"xterm-256color", "\x1bOu", extendedKey(76)},      // kb2, '5' on others
+        {"xterm-256color", "\x1b[Z", extendedKey(15)},      // kcbt
+        {"xterm-256color", "\x1b[1;2P", extendedKey(84)},   // kf13, Shift+F1
+        {"xterm-256color", "\x1b[1;5P", extendedKey(94)},   // kf25, Ctrl+F1
+        {"xterm-256color", "\x1b[1;3P", extendedKey(104)},  // kf49, Alt+F1
+        {"xterm-256color", "\x1b[5;5~", extendedKey(132)},  // kPRV5, Ctrl+PgUp
+        {"xterm-256color", "\x1b[5;2~", extendedKey(scan::pageUp)},  // kPRV: still PgUp
+        {"xterm-256color", "\x1b[1;5D", extendedKey(115)},           // kLFT5
+        {"xterm-256color", "\x1b[5~", extendedKey(scan::pageUp)},    //
+        {"rxvt", "\x1b[13^", extendedKey(96)},                       // kf25: Ctrl+F3 in rxvt
+        {"rxvt", "\x1b[23$", extendedKey(135)},                      // kf21: Shift+F11
+        {"rxvt", "\x1b[5^", extendedKey(132)},                       // Ctrl+PgUp
+        {"rxvt", "\x1bOd", extendedKey(115)},                        // kLFT5
+    };
+    for (const auto& c : cases) {
+        const TerminalCapabilities caps = load(c.term, false);
+        KeyDecoder decoder(caps.keys, false);
+        const auto arrival = KeyClock::time_point{} + std::chrono::hours{1};
+        decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+                     arrival);
+        EXPECT_EQ(decoder.nextKey(arrival + std::chrono::seconds{1}), c.key)
+            << c.term << " " << test_support::hexBytes(c.bytes);
+        EXPECT_EQ(decoder.deadline(), std::nullopt) << c.term;
+    }
 }
 
 TEST(TerminalCapabilities, WithoutCursorAddressingTheTerminalIsNotUsable) {

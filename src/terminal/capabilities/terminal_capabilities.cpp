@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "terminal/capabilities/terminfo_entry.h"
+#include "terminal/keys/entry_keys.h"
 #include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
@@ -17,13 +18,14 @@ namespace {
 
 constexpr std::string_view ANSI_CURSOR_ADDRESS = "\x1b[%i%p1%d;%p2%dH";
 
-struct KeyName {
+// The keys xterm sends in keypad transmit mode, for a TERM without an entry.
+struct XtermKey {
     std::string_view capability;
-    std::string_view xtermBytes;  // as xterm sends it in keypad transmit mode
+    std::string_view bytes;
     unsigned char scanCode;
 };
 
-constexpr std::array<KeyName, 22> KEY_NAMES{{
+constexpr auto XTERM_KEYS = std::to_array<XtermKey>({
     {"kpp", "\x1b[5~", scan::pageUp},   {"knp", "\x1b[6~", scan::pageDown},
     {"kcuu1", "\x1bOA", scan::up},      {"kcud1", "\x1bOB", scan::down},
     {"kcub1", "\x1bOD", scan::left},    {"kcuf1", "\x1bOC", scan::right},
@@ -35,7 +37,7 @@ constexpr std::array<KeyName, 22> KEY_NAMES{{
     {"kf7", "\x1b[18~", scan::f7},      {"kf8", "\x1b[19~", scan::f8},
     {"kf9", "\x1b[20~", scan::f9},      {"kf10", "\x1b[21~", scan::f10},
     {"kf11", "\x1b[23~", scan::f11},    {"kf12", "\x1b[24~", scan::f12},
-}};
+});
 
 // The output capabilities, with the member each fills and xterm's form.
 struct OutputName {
@@ -44,7 +46,7 @@ struct OutputName {
     std::string_view xtermForm;
 };
 
-const std::array<OutputName, 11> OUTPUT_NAMES{{
+const auto OUTPUT_NAMES = std::to_array<OutputName>({
     {"cup", &TerminalCapabilities::cursorAddress, ANSI_CURSOR_ADDRESS},
     {"clear", &TerminalCapabilities::clearScreen, "\x1b[H\x1b[2J"},
     {"el", &TerminalCapabilities::clearToEndOfLine, "\x1b[K"},
@@ -56,7 +58,7 @@ const std::array<OutputName, 11> OUTPUT_NAMES{{
     {"rmam", &TerminalCapabilities::disableAutoMargins, "\x1b[?7l"},
     {"smkx", &TerminalCapabilities::keypadTransmit, "\x1b[?1h\x1b="},
     {"rmkx", &TerminalCapabilities::keypadLocal, "\x1b[?1l\x1b>"},
-}};
+});
 
 // Padding ($<5>, $<2*/>) is for tputs on slow lines; a terminal emulator
 // would show it as text.
@@ -114,8 +116,8 @@ enum class CursorAddressProbe { moves, cannotFollow, movesNothing };
 // a sum of the row and column parameters and constants, so a step that
 // leaves int anywhere on the screen does so at a corner.
 CursorAddressProbe probeCursorAddress(std::string_view cup) {
-    constexpr std::array<std::array<int, 2>, 4> corners{
-        {{1, 1}, {1, SCREEN_COLUMNS}, {SCREEN_ROWS, 1}, {SCREEN_ROWS, SCREEN_COLUMNS}}};
+    constexpr auto corners = std::to_array<std::array<int, 2>>(
+        {{1, 1}, {1, SCREEN_COLUMNS}, {SCREEN_ROWS, 1}, {SCREEN_ROWS, SCREEN_COLUMNS}});
     bool movesNothing = false;
     std::string probe;
     for (const auto& [row, column] : corners) {
@@ -149,8 +151,8 @@ TerminalCapabilities fallbackCapabilities(bool utf8) {
     capabilities.backgroundColorErase = true;
     capabilities.colourForm = ColourForm::sixteen;
     for (const OutputName& name : OUTPUT_NAMES) capabilities.*name.member = name.xtermForm;
-    for (const KeyName& key : KEY_NAMES) {
-        capabilities.keys.push_back({std::string(key.xtermBytes), extendedKey(key.scanCode)});
+    for (const XtermKey& key : XTERM_KEYS) {
+        capabilities.keys.push_back({std::string(key.bytes), extendedKey(key.scanCode)});
     }
     return capabilities;
 }
@@ -184,29 +186,40 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     return capabilities;
 }
 
-// The key decoder knows the common forms itself; these are the entry's.
+// The entry's keys and the built-in forms meet here. An entry's string
+// stands for the key its name gives, also where the built-in table reads
+// the same bytes as another key (terminals differ; the entry speaks for its
+// own): the decoder tries these sequences before its built-in forms. Only
+// the function keys past F12 have no PC key of their own name: xterm's
+// entries number them by modifier (kf13 Shift+F1), the vt220's and the
+// Linux console's by key (kf13 is Shift+F3 there), so their bytes decide
+// where the built-in table reads them.
 std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
     std::vector<KeySequence> keys;
-    for (const KeyName& key : KEY_NAMES) {
+    for (const EntryKey& key : entryKeyNames()) {
         const auto found = entry.strings.find(key.capability);
         if (found == entry.strings.end()) continue;
         const std::string& bytes = found->second;
         // Single bytes (DEL for kdch1 on some entries) arrive as characters.
-        if (bytes.size() >= 2 && bytes.front() == '\x1b') {
-            keys.push_back({bytes, extendedKey(key.scanCode)});
+        if (bytes.size() < 2 || bytes.front() != '\x1b') continue;
+        if (key.byBytes) {
+            if (auto builtIn = builtInKey(bytes)) {
+                keys.push_back({bytes, *builtIn});
+                continue;
+            }
         }
+        keys.push_back({bytes, key.key});
     }
     return keys;
 }
 
 TerminfoEntry readEntry(const std::string& name) {
-    std::array<std::string_view, OUTPUT_NAMES.size() + KEY_NAMES.size()> stringNames{};
-    std::size_t count = 0;
-    for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
-    for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
+    std::vector<std::string_view> stringNames;
+    for (const OutputName& output : OUTPUT_NAMES) stringNames.push_back(output.capability);
+    for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
-    constexpr std::array<std::string_view, 6> flagNames{"bce", "hc", "RGB", "Tc", "am", "xenl"};
-    constexpr std::array<std::string_view, 1> numberNames{"colors"};
+    constexpr auto flagNames = std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});
+    constexpr auto numberNames = std::to_array<std::string_view>({"colors"});
     return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames);
 }
 
