@@ -4,7 +4,8 @@
 #   scripts/install-deps.sh [test]  that, and what the tests, lint, fuzzing and benchmark need
 set -euo pipefail
 build=(cmake ninja-build g++ python3 libncurses-dev)
-test=(valgrind strace clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev tmux screen less)
+test=(valgrind strace clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev tmux screen less
+      xvfb xterm x11-apps x11-utils xdotool)
 case ${1:-test} in
     build) packages=("${build[@]}") ;;
     test) packages=("${build[@]}" "${test[@]}") ;;
