@@ -211,7 +211,9 @@ TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
              Case{"vt100", "", false, false, none},
              Case{"tomepeek-rgb", "", false, false, direct},
              Case{"tomepeek-tc", "", false, false, direct},
-             Case{"tomepeek-rgb", "", false, true, direct},
+             // Inside GNU screen the entry's RGB or Tc is not trusted.
+             Case{"tomepeek-rgb", "", false, true, indexed},
+             Case{"tomepeek-tc", "", false, true, sixteen},
              Case{"xterm-256color", "truecolor", false, false, direct},
              Case{"xterm-256color", "24bit", true, false, direct},
              Case{"vt100", "truecolor", false, false, direct},

@@ -91,12 +91,13 @@ bool erasesInBackgroundColour(bool entrySaysSo, const TerminalEnvironment& envir
 }
 
 // `colours`: the entry's colour count (0: none); `direct`: it declares
-// 24-bit colour. GNU screen passes on the COLORTERM of the terminal outside
-// it, though it commonly cannot show direct colour itself.
+// 24-bit colour. GNU screen commonly cannot show direct colour, whatever
+// the entry inside it declares or the COLORTERM it passes on from the
+// terminal outside it.
 ColourForm chooseColourForm(int colours, bool direct, const TerminalEnvironment& environment) {
     const bool directTerminal =
         environment.colourTerm == "truecolor" || environment.colourTerm == "24bit";
-    if (direct || (directTerminal && !environment.insideScreen)) return ColourForm::direct;
+    if ((direct || directTerminal) && !environment.insideScreen) return ColourForm::direct;
     if (colours >= 256) return ColourForm::indexed;
     if (colours >= 8) return ColourForm::sixteen;
     return ColourForm::none;
