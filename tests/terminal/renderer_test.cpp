@@ -41,6 +41,15 @@ constexpr std::array<ColourForm, 4> ALL_FORMS{ColourForm::none, ColourForm::sixt
 
 using test_support::nameOf;
 
+constexpr CursorMoves ADDRESSES_ONLY{.addressDefaults = false,
+                                     .up = false,
+                                     .down = false,
+                                     .forward = false,
+                                     .backward = false,
+                                     .carriageReturn = false,
+                                     .lineFeed = false,
+                                     .backspace = false};
+
 void put(Screen& screen, int row, int column, std::string_view text, int foreground,
          int background) {
     screen.moveCursor(row, column);
@@ -533,7 +542,7 @@ TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
         state.lineFeedReturns = kind.lineFeedReturns;
         TestTerminal terminal(kind.rows, kind.columns, kind.bce);
         TerminalCapabilities caps = capabilities(kind.utf8, kind.bce, kind.form);
-        caps.ecmaCursorMoves = kind.shortMoves;
+        if (!kind.shortMoves) caps.moves = ADDRESSES_ONLY;
         caps.marginWraps = kind.wraps;
         terminal.feed(caps.marginWraps ? caps.enableAutoMargins : caps.disableAutoMargins);
         for (int step = 0; step < 60; ++step) {

@@ -79,22 +79,39 @@ TEST(TerminalCapabilities, ReadsTheXtermEntry) {
     EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::f12));
 }
 
-// The short moves need ECMA-48's CUP; running text on past the last column
+// Each short move is the entry's own; running text on past the last column
 // needs autowrap with the cursor waiting there (am and xenl).
 TEST(TerminalCapabilities, ShortMovesAndAutowrapComeFromTheEntry) {
+    constexpr CursorMoves all{};
     const struct {
         const char* term;
-        bool ecma, wraps;
-    } cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true},
-                 {"vt100", true, true},          {"linux", true, true},
-                 {"ansi", true, false},          {"vt52", false, false}};
+        CursorMoves moves;
+        bool wraps;
+    } cases[] = {
+        {"xterm-256color", all, true},
+        {"tmux-256color", all, true},
+        {"vt100", all, true},
+        {"linux", all, true},
+        // CUD and CUB by one are ESC [ B and ESC [ D, not LF and BS.
+        {"ansi", {.lineFeed = false, .backspace = false}, false},
+        // Its own cursor address and moves, none of them ECMA-48's; CR alone.
+        {"vt52",
+         {.addressDefaults = false,
+          .up = false,
+          .down = false,
+          .forward = false,
+          .backward = false,
+          .lineFeed = false,
+          .backspace = false},
+         false},
+    };
     for (const auto& c : cases) {
         const TerminalCapabilities caps = load(c.term);
         EXPECT_TRUE(caps.usable) << c.term;
-        EXPECT_EQ(caps.ecmaCursorMoves, c.ecma) << c.term;
+        EXPECT_TRUE(caps.moves == c.moves) << c.term;
         EXPECT_EQ(caps.marginWraps, c.wraps) << c.term;
     }
-    EXPECT_TRUE(fallbackCapabilities(true).ecmaCursorMoves);
+    EXPECT_TRUE(fallbackCapabilities(true).moves == all);
     EXPECT_TRUE(fallbackCapabilities(true).marginWraps);
 }
 
@@ -174,9 +191,12 @@ class DirectColourEntries {
         const std::string source =
             directory_.write("direct.ti",
                              "tomepeek-rgb|declares direct colour the ncurses way,\n"
-                             "\tcolors#256, RGB, cup=\\E[%i%p1%d;%p2%dH,\n"
+                             "\tcolors#256, RGB, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m,\n"
+                             "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m,\n"
+                             "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;5;%p1%d%;m,\n"
                              "tomepeek-tc|declares direct colour the tmux way,\n"
-                             "\tcolors#8, Tc, cup=\\E[%i%p1%d;%p2%dH,\n");
+                             "\tcolors#8, Tc, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m,\n"
+                             "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n");
         const std::string command =
             "tic -x -o '" + (directory_ / "terminfo") + "' '" + source + "' 2>/dev/null";
         compiled_ = std::system(command.c_str()) == 0;
@@ -257,8 +277,8 @@ TEST(TerminalCapabilities, BackgroundColourEraseIsTrustedWhereTheTerminalDoesIt)
         EXPECT_EQ(loadTerminalCapabilities(environment, true).backgroundColorErase, c.erases)
             << c.term << " TMUX " << c.tmux << " STY " << c.screen;
     }
-    // An entry without rmam still gets autowrap switched off.
-    EXPECT_EQ(load("screen").disableAutoMargins, "\x1b[?7l");
+    // An entry without rmam gets no autowrap switch of another terminal's.
+    EXPECT_EQ(load("screen").disableAutoMargins, "");
 }
 
 TEST(TerminalCapabilities, TheEnvironmentIsReadFromTheProcess) {

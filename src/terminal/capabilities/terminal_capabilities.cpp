@@ -160,14 +160,73 @@ TerminalCapabilities fallbackCapabilities(bool utf8) {
 
 namespace {
 
-// The entry's strings over xterm's, its cursor addressing checked; none
-// when that moves nothing.
+// The strings that tell which short moves and SGR parameters an entry has.
+constexpr auto CHECKED_NAMES = std::to_array<std::string_view>(
+    {"cuu", "cud", "cuf", "cub", "cr", "cud1", "cub1", "bold", "rev", "blink", "rmso", "rmul"});
+// The colour strings, worked out for a colour each form writes.
+constexpr auto COLOUR_EXPANSIONS = std::to_array<TerminfoExpansion>(
+    {{"setaf", 1}, {"setab", 1}, {"setaf", 100}, {"setab", 100}});
+
+bool hasString(const TerminfoEntry& entry, std::string_view name, std::string_view form) {
+    const auto found = entry.strings.find(name);
+    return found != entry.strings.end() && withoutPadding(found->second) == form;
+}
+
+CursorMoves movesOf(const TerminfoEntry& entry, bool ecmaAddress) {
+    return {
+        .addressDefaults = ecmaAddress,
+        .up = hasString(entry, "cuu", "\x1b[%p1%dA"),
+        .down = hasString(entry, "cud", "\x1b[%p1%dB"),
+        .forward = hasString(entry, "cuf", "\x1b[%p1%dC"),
+        .backward = hasString(entry, "cub", "\x1b[%p1%dD"),
+        .carriageReturn = hasString(entry, "cr", "\r"),
+        .lineFeed = hasString(entry, "cud1", "\n"),
+        .backspace = hasString(entry, "cub1", "\b"),
+    };
+}
+
+// sgr0 may do more than reset the rendition (\E(B, SI: the character set).
+bool resetsByEcmaSgr(std::string_view sgr0) {
+    return sgr0.find("\x1b[m") != std::string_view::npos ||
+           sgr0.find("\x1b[0m") != std::string_view::npos ||
+           sgr0.find("\x1b[0;") != std::string_view::npos;
+}
+
+SgrParameters renditionsOf(const TerminfoEntry& entry, std::string_view sgr0) {
+    return {
+        .reset = resetsByEcmaSgr(sgr0),
+        .bold = hasString(entry, "bold", "\x1b[1m"),
+        .reverse = hasString(entry, "rev", "\x1b[7m"),
+        .blink = hasString(entry, "blink", "\x1b[5m"),
+        .turnsOff = hasString(entry, "rmso", "\x1b[27m") || hasString(entry, "rmul", "\x1b[24m"),
+    };
+}
+
+bool expandsTo(const TerminfoEntry& entry, std::string_view key, std::string_view form) {
+    const auto found = entry.expanded.find(key);
+    return found != entry.expanded.end() && found->second == form;
+}
+
+// The form chosen, where the entry's own colour strings write it as the
+// renderer does; else the best form below it that they do. Direct colour
+// comes from what declares it, whose strings differ from entry to entry.
+ColourForm formTheEntryWrites(ColourForm form, const TerminfoEntry& entry, bool resets) {
+    if (!resets) return ColourForm::none;
+    if (form == ColourForm::direct) return form;
+    const bool sixteen =
+        expandsTo(entry, "setaf 1", "\x1b[31m") && expandsTo(entry, "setab 1", "\x1b[41m");
+    const bool indexed = expandsTo(entry, "setaf 100", "\x1b[38;5;100m") &&
+                         expandsTo(entry, "setab 100", "\x1b[48;5;100m");
+    if (form == ColourForm::indexed && indexed) return form;
+    if (form != ColourForm::none && sixteen) return ColourForm::sixteen;
+    return ColourForm::none;
+}
+
+// The entry's own strings, its cursor addressing checked; none when that
+// moves nothing. What the entry lacks stays empty.
 std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, bool utf8) {
-    TerminalCapabilities capabilities = fallbackCapabilities(utf8);
-    // Without smkx the terminal always sends the keys its entry lists;
-    // switching its keypad anyway would make it send others.
-    capabilities.keypadTransmit.clear();
-    capabilities.keypadLocal.clear();
+    TerminalCapabilities capabilities;
+    capabilities.utf8 = utf8;
     for (const OutputName& output : OUTPUT_NAMES) {
         if (const auto found = entry.strings.find(output.capability);
             found != entry.strings.end()) {
@@ -176,14 +235,17 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     }
     switch (probeCursorAddress(capabilities.cursorAddress)) {
         case CursorAddressProbe::moves:
-            capabilities.ecmaCursorMoves = capabilities.cursorAddress == ANSI_CURSOR_ADDRESS;
+            capabilities.moves =
+                movesOf(entry, capabilities.cursorAddress == ANSI_CURSOR_ADDRESS);
             break;
         case CursorAddressProbe::cannotFollow:
             capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
+            capabilities.moves = movesOf(entry, true);
             break;
         case CursorAddressProbe::movesNothing:
             return std::nullopt;
     }
+    capabilities.renditions = renditionsOf(entry, capabilities.resetAttributes);
     return capabilities;
 }
 
@@ -218,10 +280,11 @@ TerminfoEntry readEntry(const std::string& name) {
     std::vector<std::string_view> stringNames;
     for (const OutputName& output : OUTPUT_NAMES) stringNames.push_back(output.capability);
     for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability);
+    for (const std::string_view checked : CHECKED_NAMES) stringNames.push_back(checked);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
     constexpr auto flagNames = std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});
     constexpr auto numberNames = std::to_array<std::string_view>({"colors"});
-    return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames);
+    return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames, COLOUR_EXPANSIONS);
 }
 
 }  // namespace
@@ -244,13 +307,17 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
 
     std::optional<TerminalCapabilities> capabilities = entryStrings(entry, utf8);
     if (!capabilities) return unusable(utf8);
-    capabilities->marginWraps = entry.flags.contains("am") && entry.flags.contains("xenl");
+    const bool autoMargins = entry.flags.contains("am");
+    capabilities->marginWraps = autoMargins && entry.flags.contains("xenl");
+    capabilities->wrapsAtOnce = autoMargins && !capabilities->marginWraps &&
+                                capabilities->disableAutoMargins.empty();
     capabilities->backgroundColorErase =
         erasesInBackgroundColour(entry.flags.contains("bce"), environment);
     const auto colours = entry.numbers.find("colors");
-    capabilities->colourForm =
+    capabilities->colourForm = formTheEntryWrites(
         chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
-                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment);
+                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment),
+        entry, capabilities->renditions.reset);
     capabilities->keys = entryKeys(entry);
     return std::move(*capabilities);
 }

@@ -55,7 +55,15 @@ class FrameWriter {
     // colours, and every cell is painted.
     void clearAll() {
         out_.put(caps_.resetAttributes);
-        state_.currentAttribute = TerminalState::PLAIN_RENDITION;
+        state_.currentAttribute = caps_.resetAttributes.empty() ? TerminalState::UNKNOWN_RENDITION
+                                                                : TerminalState::PLAIN_RENDITION;
+        if (caps_.clearScreen.empty()) {
+            // Every cell is painted instead, from a cursor that may be anywhere.
+            state_.cursorRow = 0;
+            state_.cursorColumn = 0;
+            clearedKnown_ = false;
+            return;
+        }
         const int blank = clearsToTheModelsEdges() ? commonestErasableBlank() : -1;
         if (blank >= 0) setAttribute(blank);
         out_.put(caps_.clearScreen);
@@ -110,8 +118,12 @@ class FrameWriter {
         // written with autowrap off: a terminal that wraps at once would
         // scroll. Turning autowrap off may cancel a pending wrap, so the
         // cursor must not be left to wrap into that cell.
-        const bool corner = wraps_ && row == state_.rows && stop - 1 == state_.columns;
-        const int plainStop = corner ? stop - 1 : stop;
+        const bool lastColumn = stop - 1 == state_.columns;
+        const bool corner = wraps_ && row == state_.rows && lastColumn;
+        // A terminal that wraps at once, and cannot be told not to, would
+        // scroll at its last cell: that one cell stays as it is.
+        const bool scrolls = caps_.wrapsAtOnce && row == state_.rows && lastColumn;
+        const int plainStop = corner || scrolls ? stop - 1 : stop;
         moveTo(row, column, plainStop > column);
         setAttribute(attribute);
         if (plainStop > column) writeRun(cells, column, plainStop);
@@ -120,9 +132,17 @@ class FrameWriter {
             writeRun(cells, plainStop, stop);
             out_.put(caps_.enableAutoMargins);
         }
-        state_.cursorColumn = stop;
+        state_.cursorColumn = scrolls ? plainStop : stop;
         if (stop > state_.columns) {
             state_.cursorColumn = wraps_ && !corner ? stop : state_.columns;
+        }
+        // Without rmam the corner's cell leaves the wrap pending; a terminal
+        // that wraps at once has gone on to the next row.
+        const bool wrapped = (corner && caps_.disableAutoMargins.empty()) ||
+                             (caps_.wrapsAtOnce && lastColumn && !scrolls);
+        if (wrapped) {
+            state_.cursorRow = 0;
+            state_.cursorColumn = 0;
         }
     }
 
@@ -252,7 +272,7 @@ class FrameWriter {
 
     void setAttribute(int attribute) {
         if (attribute == state_.currentAttribute) return;
-        putRendition(out_, caps_.colourForm, state_.currentAttribute, attribute);
+        putRendition(out_, caps_, state_.currentAttribute, attribute);
         state_.currentAttribute = attribute;
     }
 
