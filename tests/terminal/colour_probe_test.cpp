@@ -52,13 +52,12 @@ TEST(ColourProbe, AsksOnlyTerminalsThatTakeTheQuestionsAndMightShowMore) {
     }
 }
 
-TEST(ColourProbe, TheQuestionsEndInTheEntrysResetAndDeviceAttributes) {
+TEST(ColourProbe, TheQuestionsEndInDeviceAttributes) {
     ColourProbe probe = planFor(environmentOf("xterm"));
-    const std::string questions = probe.questions();
-    EXPECT_EQ(questions,
-              "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1bP+q636F6C6F7273\x1b\\"
+    EXPECT_EQ(probe.questions(),
+              "\x1bP+q524742;5463;636F6C6F7273\x1b\\"
               "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\"
-              "\x1b(B\x1b[m\x1b[c");
+              "\x1b[c");
 }
 
 // Only DA1's reply decides, so a batch of answers makes one switch at most.

@@ -112,13 +112,13 @@ ColourProbe ColourProbe::plan(const TerminalEnvironment& environment,
                               const TerminalCapabilities& capabilities) {
     ColourProbe probe;
     probe.current_ = capabilities.colourForm;
-    probe.reset_ = capabilities.resetAttributes;
     // No colours in the entry is a choice (a monochrome entry) or a fact;
     // direct colour needs no proof. GNU screen passes control strings to
     // the terminal outside it, whose answers say nothing of screen itself.
     const bool open = capabilities.colourForm == ColourForm::sixteen ||
                       capabilities.colourForm == ColourForm::indexed;
-    if (capabilities.usable && open && !environment.insideScreen && !probe.reset_.empty() &&
+    // The renderer sets the rendition afresh after the probe's colour.
+    if (capabilities.usable && open && !environment.insideScreen && capabilities.renditions.reset &&
         takesControlStrings(environment.term)) {
         probe.stage_ = Stage::ready;
     }
@@ -127,11 +127,9 @@ ColourProbe ColourProbe::plan(const TerminalEnvironment& environment,
 
 std::string ColourProbe::questions() const {
     std::string out;
-    for (const std::string_view name : {RGB_HEX, TC_HEX, COLORS_HEX}) {
-        out.append(DCS).append("+q").append(name).append(ST);
-    }
-    out.append(PROBE_COLOUR).append(DCS).append("$qm").append(ST);
-    out.append(reset_).append("\x1b[c");
+    out.append(DCS).append("+q").append(RGB_HEX).append(";").append(TC_HEX).append(";");
+    out.append(COLORS_HEX).append(ST);
+    out.append(PROBE_COLOUR).append(DCS).append("$qm").append(ST).append("\x1b[c");
     return out;
 }
 

@@ -13,7 +13,7 @@ namespace tomepeek {
 //
 // The batch: XTGETTCAP for RGB, Tc and colors; a direct background colour
 // set and then read back with DECRQSS, which tells whether the terminal
-// kept it; the entry's reset; DA1 last. Every terminal that takes the
+// kept it; DA1 last. Every terminal that takes the
 // others answers DA1, so its reply means that no more answers are coming.
 class ColourProbe {
   public:
@@ -31,7 +31,7 @@ class ColourProbe {
                             const TerminalCapabilities& capabilities);
 
     Stage stage() const { return stage_; }
-    // The batch; afterwards the terminal's rendition is plain.
+    // The batch; afterwards the terminal's rendition is the probe's.
     std::string questions() const;
     void markAsked();
     // One answer as the key decoder gives it, whole. Returns the colour
@@ -43,7 +43,6 @@ class ColourProbe {
     Stage stage_ = Stage::settled;
     ColourForm current_ = ColourForm::sixteen;
     ColourForm proven_ = ColourForm::none;
-    std::string reset_;
 };
 
 // Whether a terminal of this TERM is known to take control strings (DCS)

@@ -89,6 +89,7 @@ class KeyDecoder {
     void clear();
     // The terminal's answers that input held since the last call, in order.
     std::vector<std::string> takeAnswers();
+    bool hasAnswers() const { return !answers_.empty(); }
 
   private:
     struct Byte {

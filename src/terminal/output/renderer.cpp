@@ -114,15 +114,27 @@ class FrameWriter {
 
     // Cells column..stop-1 of the row, all in `attribute`.
     void paintRun(int row, Cells cells, int column, int stop, std::uint8_t attribute) {
+        if (stop - 1 == state_.columns) {
+            paintRunToTheEdge(row, cells, column, stop, attribute);
+            return;
+        }
+        moveTo(row, column, stop > column);
+        setAttribute(attribute);
+        writeRun(cells, column, stop);
+        state_.cursorColumn = stop;
+    }
+
+    // A run that ends in the terminal's last column.
+    void paintRunToTheEdge(int row, Cells cells, int column, int stop, std::uint8_t attribute) {
         // The last cell of the terminal's last row, with autowrap on, is
         // written with autowrap off: a terminal that wraps at once would
         // scroll. Turning autowrap off may cancel a pending wrap, so the
         // cursor must not be left to wrap into that cell.
-        const bool lastColumn = stop - 1 == state_.columns;
-        const bool corner = wraps_ && row == state_.rows && lastColumn;
+        const bool lastRow = row == state_.rows;
+        const bool corner = wraps_ && lastRow;
         // A terminal that wraps at once, and cannot be told not to, would
         // scroll at its last cell: that one cell stays as it is.
-        const bool scrolls = caps_.wrapsAtOnce && row == state_.rows && lastColumn;
+        const bool scrolls = caps_.wrapsAtOnce && lastRow;
         const int plainStop = corner || scrolls ? stop - 1 : stop;
         moveTo(row, column, plainStop > column);
         setAttribute(attribute);
@@ -132,15 +144,10 @@ class FrameWriter {
             writeRun(cells, plainStop, stop);
             out_.put(caps_.enableAutoMargins);
         }
-        state_.cursorColumn = scrolls ? plainStop : stop;
-        if (stop > state_.columns) {
-            state_.cursorColumn = wraps_ && !corner ? stop : state_.columns;
-        }
+        state_.cursorColumn = scrolls ? plainStop : wraps_ && !corner ? stop : state_.columns;
         // Without rmam the corner's cell leaves the wrap pending; a terminal
         // that wraps at once has gone on to the next row.
-        const bool wrapped = (corner && caps_.disableAutoMargins.empty()) ||
-                             (caps_.wrapsAtOnce && lastColumn && !scrolls);
-        if (wrapped) {
+        if ((corner && caps_.disableAutoMargins.empty()) || (caps_.wrapsAtOnce && !scrolls)) {
             state_.cursorRow = 0;
             state_.cursorColumn = 0;
         }
@@ -298,9 +305,12 @@ std::string renderFrame(const Screen& model, TerminalState& state,
 
     const bool everything = !state.contentsKnown;
     int rowsToPaint = 0;
-    const auto stale = [&state](int row) { return state.staleRows.test(static_cast<std::size_t>(row - 1)); };
+    const bool anyStale = state.staleRows.any();
+    const auto stale = [&state, anyStale](int row) {
+        return anyStale && state.staleRows.test(static_cast<std::size_t>(row - 1));
+    };
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        if (everything || stale(row) || model.rowChanged(row)) ++rowsToPaint;
+        if (everything || model.rowChanged(row) || stale(row)) ++rowsToPaint;
     }
     out.reserve(static_cast<std::size_t>(rowsToPaint) * (capabilities.utf8 ? 160 : 100) + 64);
 
@@ -309,7 +319,7 @@ std::string renderFrame(const Screen& model, TerminalState& state,
         if (everything) writer.clearAll();
         const bool paintAll = everything && !writer.clearedKnown();
         for (int row = 1; row <= writer.height(); ++row) {
-            if (everything || stale(row) || model.rowChanged(row)) {
+            if (everything || model.rowChanged(row) || stale(row)) {
                 writer.paintRow(row, paintAll || stale(row));
             }
         }

@@ -18,17 +18,20 @@ constexpr std::chrono::milliseconds LAST_ANSWER_BOUND{150};
 
 }  // namespace
 
-void TtyTerminal::askColoursOnce() {
-    if (colourProbe_.stage() != ColourProbe::Stage::ready || !console_ || away_ || !started_) {
-        return;
-    }
+// The questions go out with the first frame, in its write, after it.
+std::string TtyTerminal::colourQuestionsOnce() {
+    if (colourProbe_.stage() != ColourProbe::Stage::ready || !console_ || away_) return {};
     colourProbe_.markAsked();
-    send(colourProbe_.questions());
-    // The questions end in a reset.
-    state_.currentAttribute = TerminalState::PLAIN_RENDITION;
+    return colourProbe_.questions();
+}
+
+void TtyTerminal::afterColourQuestions() {
+    // The probe's colour is the terminal's now.
+    state_.currentAttribute = TerminalState::UNKNOWN_RENDITION;
 }
 
 void TtyTerminal::takeColourAnswers() {
+    if (!decoder_.hasAnswers()) return;
     for (const std::string& answer : decoder_.takeAnswers()) {
         const ColourForm form = colourProbe_.take(answer);
         if (form == capabilities_.colourForm) continue;

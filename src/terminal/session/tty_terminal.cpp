@@ -270,11 +270,12 @@ bool TtyTerminal::send(std::string_view bytes) {
 void TtyTerminal::present(Screen& screen) {
     if (!active_) return;
     takeColourAnswers();
+    const std::string questions = colourQuestionsOnce();
     // A frame dropped for a stop is drawn again once continued.
     do {
         handleSignals(screen);
-    } while (!draw(screen, false));
-    askColoursOnce();
+    } while (!draw(screen, false, questions));
+    if (!questions.empty()) afterColourQuestions();
 }
 
 bool TtyTerminal::interruptPending() {

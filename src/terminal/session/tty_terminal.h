@@ -96,7 +96,8 @@ class TtyTerminal final : public Terminal {
     void readInput();
 
     // Asking the terminal for its colours (colour_answers.cpp).
-    void askColoursOnce();
+    std::string colourQuestionsOnce();
+    void afterColourQuestions();
     void takeColourAnswers();
     void awaitLastAnswer() noexcept;
 
