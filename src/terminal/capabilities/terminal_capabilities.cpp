@@ -260,7 +260,7 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
 std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
     std::vector<KeySequence> keys;
     for (const EntryKey& key : entryKeyNames()) {
-        const auto found = entry.strings.find(key.capability);
+        const auto found = entry.strings.find(key.capability());
         if (found == entry.strings.end()) continue;
         const std::string& bytes = found->second;
         // Single bytes (DEL for kdch1 on some entries) arrive as characters.
@@ -271,7 +271,7 @@ std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
                 continue;
             }
         }
-        keys.push_back({bytes, key.key});
+        keys.push_back({bytes, key.key()});
     }
     return keys;
 }
@@ -279,7 +279,7 @@ std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
 TerminfoEntry readEntry(const std::string& name) {
     std::vector<std::string_view> stringNames;
     for (const OutputName& output : OUTPUT_NAMES) stringNames.push_back(output.capability);
-    for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability);
+    for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability());
     for (const std::string_view checked : CHECKED_NAMES) stringNames.push_back(checked);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
     constexpr auto flagNames = std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});

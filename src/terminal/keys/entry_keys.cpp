@@ -1,12 +1,8 @@
 #include "terminal/keys/entry_keys.h"
 
-#include <array>
-#include <chrono>
-#include <cstdint>
-#include <span>
+#include <charconv>
 
 #include "terminal/keys/escape_keys.h"
-#include "terminal/keys/key_decoder.h"
 
 namespace tomepeek {
 namespace {
@@ -14,18 +10,10 @@ namespace {
 constexpr unsigned char KEYPAD_CENTRE = 76;
 constexpr unsigned char SHIFT_TAB = 15;
 
-// A key as xterm writes it with a modifier parameter (1 + Shift 1, Alt 2,
-// Ctrl 4): the built-in forms give its PC code, so the PC's modifier rules
-// live in one place.
 struct XtermForm {
-    std::string_view number;  // "1" before a letter final
+    std::string_view number;
     char final;
 };
-
-KeyText withModifier(XtermForm form, int modifier) {
-    const std::string params = std::string(form.number) + ";" + std::to_string(modifier);
-    return csiKey(params, {}, form.final).value_or(KeyText{});
-}
 
 // F1-F12 as xterm sends them.
 constexpr auto FUNCTION_KEYS = std::to_array<XtermForm>({
@@ -40,64 +28,107 @@ constexpr int LAST_FUNCTION_KEY = 63;
 
 struct NavigationName {
     std::string_view standard;  // the plain key's name
-    std::string_view shifted;   // the standard Shift name; empty where only xterm's
-    std::string_view extended;  // the stem of xterm's names: kLFT, kLFT3 ... kLFT7
+    std::string_view shifted;   // the standard Shift name
+    std::string_view extended;  // the stem of xterm's names: kLFT3 ... kLFT7
     XtermForm form;
 };
 
 constexpr auto NAVIGATION_KEYS = std::to_array<NavigationName>({
-    {"kcuu1", "kri", "kUP", {"1", 'A'}},      {"kcud1", "kind", "kDN", {"1", 'B'}},
-    {"kcuf1", "kRIT", "kRIT", {"1", 'C'}},    {"kcub1", "kLFT", "kLFT", {"1", 'D'}},
-    {"khome", "kHOM", "kHOM", {"1", 'H'}},    {"kend", "kEND", "kEND", {"1", 'F'}},
-    {"kich1", "kIC", "kIC", {"2", '~'}},      {"kdch1", "kDC", "kDC", {"3", '~'}},
-    {"kpp", "kPRV", "kPRV", {"5", '~'}},      {"knp", "kNXT", "kNXT", {"6", '~'}},
+    {"kcuu1", "kri", "kUP", {"1", 'A'}},   {"kcud1", "kind", "kDN", {"1", 'B'}},
+    {"kcuf1", "kRIT", "kRIT", {"1", 'C'}}, {"kcub1", "kLFT", "kLFT", {"1", 'D'}},
+    {"khome", "kHOM", "kHOM", {"1", 'H'}}, {"kend", "kEND", "kEND", {"1", 'F'}},
+    {"kich1", "kIC", "kIC", {"2", '~'}},   {"kdch1", "kDC", "kDC", {"3", '~'}},
+    {"kpp", "kPRV", "kPRV", {"5", '~'}},   {"knp", "kNXT", "kNXT", {"6", '~'}},
 });
 
-// xterm's extended names end in the modifier parameter: 2 Shift (kUP, kDN
-// only), 3 Alt, 4 Alt+Shift, 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
+// xterm's extended names end in the modifier parameter: 3 Alt, 4 Alt+Shift,
+// 5 Ctrl, 6 Ctrl+Shift, 7 Ctrl+Alt.
 constexpr int FIRST_SUFFIX = 3;
 constexpr int LAST_SUFFIX = 7;
 
-std::vector<EntryKey> makeEntryKeyNames() {
-    std::vector<EntryKey> names;
+constexpr std::size_t NAME_COUNT = NAVIGATION_KEYS.size() * (2 + LAST_SUFFIX - FIRST_SUFFIX + 1) +
+                                   LAST_FUNCTION_KEY + 2;
+
+constexpr void appendTo(EntryKey& key, std::string_view text) {
+    for (const char c : text) key.name.at(key.nameLength++) = c;
+}
+
+constexpr void appendNumber(EntryKey& key, int number) {
+    if (number >= 10) key.name.at(key.nameLength++) = static_cast<char>('0' + number / 10);
+    key.name.at(key.nameLength++) = static_cast<char>('0' + number % 10);
+}
+
+constexpr EntryKey named(std::string_view name, XtermForm form, int modifier) {
+    EntryKey key;
+    appendTo(key, name);
+    key.number = form.number;
+    key.final = form.final;
+    key.modifier = modifier;
+    return key;
+}
+
+constexpr std::array<EntryKey, NAME_COUNT> makeEntryKeyNames() {
+    std::array<EntryKey, NAME_COUNT> names{};
+    std::size_t count = 0;
     for (const NavigationName& key : NAVIGATION_KEYS) {
-        names.push_back({std::string(key.standard), withModifier(key.form, 1)});
-        names.push_back({std::string(key.shifted), withModifier(key.form, 2)});
+        names.at(count++) = named(key.standard, key.form, 1);
+        names.at(count++) = named(key.shifted, key.form, 2);
         for (int suffix = FIRST_SUFFIX; suffix <= LAST_SUFFIX; ++suffix) {
-            names.push_back(
-                {std::string(key.extended) + std::to_string(suffix), withModifier(key.form, suffix)});
+            EntryKey& modified = names.at(count++) = named(key.extended, key.form, suffix);
+            appendNumber(modified, suffix);
         }
     }
     for (std::size_t block = 0; block < FUNCTION_BLOCKS.size(); ++block) {
-        for (std::size_t key = 0; key < FUNCTION_KEYS.size(); ++key) {
-            const auto number = static_cast<int>(block * FUNCTION_KEYS.size() + key + 1);
+        for (std::size_t function = 0; function < FUNCTION_KEYS.size(); ++function) {
+            const auto number = static_cast<int>(block * FUNCTION_KEYS.size() + function + 1);
             if (number > LAST_FUNCTION_KEY) break;
-            names.push_back({"kf" + std::to_string(number),
-                             withModifier(FUNCTION_KEYS.at(key), FUNCTION_BLOCKS.at(block)),
-                             block > 0});
+            EntryKey& key = names.at(count++) =
+                named("kf", FUNCTION_KEYS.at(function), FUNCTION_BLOCKS.at(block));
+            appendNumber(key, number);
+            key.byBytes = block > 0;
         }
     }
-    names.push_back({"kb2", extendedKey(KEYPAD_CENTRE)});
-    names.push_back({"kcbt", extendedKey(SHIFT_TAB)});
+    EntryKey& centre = names.at(count++) = named("kb2", {}, 1);
+    centre.scanCode = KEYPAD_CENTRE;
+    EntryKey& backTab = names.at(count++) = named("kcbt", {}, 1);
+    backTab.scanCode = SHIFT_TAB;
     return names;
+}
+
+constexpr auto ENTRY_KEY_NAMES = makeEntryKeyNames();
+
+bool isParameter(char c) {
+    return c >= 0x30 && c <= 0x3F;
 }
 
 }  // namespace
 
-const std::vector<EntryKey>& entryKeyNames() {
-    static const std::vector<EntryKey> names = makeEntryKeyNames();
-    return names;
+KeyText EntryKey::key() const {
+    if (scanCode != 0) return extendedKey(scanCode);
+    std::array<char, 8> params{};
+    std::size_t length = number.copy(params.data(), number.size());
+    params.at(length++) = ';';
+    const auto written =
+        std::to_chars(params.data() + length, params.data() + params.size(), modifier);
+    length = static_cast<std::size_t>(written.ptr - params.data());
+    return csiKey({params.data(), length}, {}, final).value_or(KeyText{});
+}
+
+std::span<const EntryKey> entryKeyNames() {
+    return ENTRY_KEY_NAMES;
 }
 
 std::optional<KeyText> builtInKey(std::string_view bytes) {
-    KeyDecoder decoder({}, false);
-    const KeyClock::time_point arrival{};
-    decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                 arrival);
-    // Long after: whatever waits is complete as it stands.
-    auto key = decoder.nextKey(arrival + std::chrono::seconds{1});
-    if (decoder.deadline()) return std::nullopt;  // the bytes were more than one key
-    return key;
+    if (bytes.size() == 4 && bytes.starts_with("\x1b[[")) return linuxFunctionKey(bytes[3]);
+    if (bytes.size() < 3 || bytes[0] != '\x1b' || (bytes[1] != '[' && bytes[1] != 'O')) {
+        return std::nullopt;
+    }
+    const std::string_view params = bytes.substr(2, bytes.size() - 3);
+    for (const char c : params) {
+        if (!isParameter(c)) return std::nullopt;
+    }
+    const char final = bytes.back();
+    return bytes[1] == '[' ? csiKey(params, {}, final) : ss3Key(params, final);
 }
 
 }  // namespace tomepeek
