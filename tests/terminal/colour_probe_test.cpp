@@ -39,7 +39,7 @@ TEST(ColourProbe, AsksOnlyTerminalsThatTakeTheQuestionsAndMightShowMore) {
         {environmentOf("no-such-terminal-here"), false},
         {environmentOf("xterm-kitty-not-installed"), true},
         {environmentOf("xterm-256color", "truecolor"), false},  // settled
-        {environmentOf("xterm-256color", "", true), false},    // inside GNU screen
+        {environmentOf("xterm-256color", "", true), false},     // inside GNU screen
         {environmentOf("linux"), false},
         {environmentOf("vt100"), false},
         {environmentOf("vt52"), false},
@@ -71,15 +71,15 @@ TEST(ColourProbe, TheFormChangesOnlyAtTheEndOfTheBatchAndOnlyUpwards) {
         // xterm keeps the direct colour it was set (and answers no XTGETTCAP).
         {"xterm", {"\x1bP1$r0;48:2::1:2:3m\x1b\\"}, sixteen, direct},
         {"xterm-256color", {"\x1bP1$r48;2;1;2;3m\x1b\\"}, indexed, direct},
-        {"xterm", {"\x1bP1+r524742\x1b\\"}, sixteen, direct},            // RGB
-        {"xterm", {"\x1bP1+r5463\x1b\\"}, sixteen, direct},              // Tc
+        {"xterm", {"\x1bP1+r524742\x1b\\"}, sixteen, direct},                // RGB
+        {"xterm", {"\x1bP1+r5463\x1b\\"}, sixteen, direct},                  // Tc
         {"xterm", {"\x1bP1+r636F6C6F7273=323536\x1b\\"}, sixteen, indexed},  // colors=256
-        {"xterm", {"\x1bP1$r0;48;5;16m\x1b\\"}, sixteen, indexed},       // kept as a palette entry
+        {"xterm", {"\x1bP1$r0;48;5;16m\x1b\\"}, sixteen, indexed},  // kept as a palette entry
         {"xterm-256color", {"\x1bP1+r636F6C6F7273=38\x1b\\"}, indexed, indexed},  // colors=8
         {"xterm-256color", {"\x1bP1$r0;48;5;16m\x1b\\"}, indexed, indexed},
-        {"xterm", {"\x1bP0+r524742\x1b\\", "\x1bP0$r\x1b\\"}, sixteen, sixteen},  // refused
+        {"xterm", {"\x1bP0+r524742\x1b\\", "\x1bP0$r\x1b\\"}, sixteen, sixteen},    // refused
         {"xterm", {"\x1bP1+r52474=\x1b\\", "\x1bP1$r0m\x1b\\"}, sixteen, sixteen},  // nonsense
-        {"xterm", {}, sixteen, sixteen},  // DA1 alone
+        {"xterm", {}, sixteen, sixteen},                                            // DA1 alone
     };
     for (const auto& c : cases) {
         ColourProbe probe = planFor(environmentOf(c.term));

@@ -261,7 +261,8 @@ TEST(KeyDecoder, AnswersAreKeptWholeAndTheKeysAroundThemStayInOrder) {
         EXPECT_EQ(keys, (Keys{characterKey('a'), characterKey('b'), extendedKey(scan::pageUp),
                               extendedKey(scan::up), esc}))
             << split;
-        EXPECT_EQ(decoder.takeAnswers(), (std::vector<std::string>{capability, rendition, attributes}))
+        EXPECT_EQ(decoder.takeAnswers(),
+                  (std::vector<std::string>{capability, rendition, attributes}))
             << split;
         EXPECT_TRUE(decoder.takeAnswers().empty());
     }

@@ -668,7 +668,8 @@ TEST(Renderer, SendsOnlyWhatTheEntryHas) {
         "\tcup=\\E[%i%p1%d;%p2%dH, cuu=\\E[%p1%dA, el=\\E[K, smam=\\E[?7h,\n"
         "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n");
     const std::string terminfo = directory / "terminfo";
-    ASSERT_EQ(std::system(("tic -x -o '" + terminfo + "' '" + source + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("tic -x -o '" + terminfo + "' '" + source + "' 2>/dev/null").c_str()),
+              0);
     const char* before = std::getenv("TERMINFO");
     const std::string saved = before != nullptr ? before : "";
     ::setenv("TERMINFO", terminfo.c_str(), 1);
@@ -690,8 +691,10 @@ TEST(Renderer, SendsOnlyWhatTheEntryHas) {
     put(screen, 2, 9, "x", 7, 0);
     put(screen, 2, 8, "y", 7, 0);
     out += frame(screen, state, caps) + lineForTheShell(screen, state, caps) + endSequence(caps);
-    for (const std::string_view lacking : {"\x1b[?25l", "\x1b[m", "\x1b[;", "\x1b[?7l", "7m", "\b"}) {
-        EXPECT_EQ(out.find(lacking), std::string::npos) << testing::PrintToString(std::string(lacking));
+    for (const std::string_view lacking :
+         {"\x1b[?25l", "\x1b[m", "\x1b[;", "\x1b[?7l", "7m", "\b"}) {
+        EXPECT_EQ(out.find(lacking), std::string::npos)
+            << testing::PrintToString(std::string(lacking));
     }
     EXPECT_NE(out.find("LAST CELL"), std::string::npos);
     EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);  // the entry's cnorm

@@ -159,8 +159,9 @@ TEST(TerminalCapabilities, EveryKeyAnEntryDeclaresIsItsPcKey) {
         const TerminalCapabilities caps = load(c.term, false);
         KeyDecoder decoder(caps.keys, false);
         const auto arrival = KeyClock::time_point{} + std::chrono::hours{1};
-        decoder.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
-                     arrival);
+        decoder.feed(
+            std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+            arrival);
         EXPECT_EQ(decoder.nextKey(arrival + std::chrono::seconds{1}), c.key)
             << c.term << " " << test_support::hexBytes(c.bytes);
         EXPECT_EQ(decoder.deadline(), std::nullopt) << c.term;

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "terminal/output/terminal_state.h"
 #include "support/pty_session.h"
+#include "terminal/output/terminal_state.h"
 
 namespace tomepeek {
 namespace {
@@ -228,7 +228,8 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
         Screen screen = statusLike();
         terminal->present(screen);
         std::string keys;
-        for (int i = 0; i < 3; ++i) keys += "[" + test_support::hexBytes(awaitKey(*terminal, screen)) + "]";
+        for (int i = 0; i < 3; ++i)
+            keys += "[" + test_support::hexBytes(awaitKey(*terminal, screen)) + "]";
         report(reportFd, "keys " + keys);
         terminal->present(screen);
         report(reportFd, "drawn");
@@ -246,7 +247,7 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
     const std::size_t upgraded = session.output.find(greyInDirectColour);
     ASSERT_NE(upgraded, std::string::npos);
     EXPECT_NE(session.output.find("READY", upgraded), std::string::npos);  // painted again
-    EXPECT_EQ(session.output.find("\x1b[2J", asked), std::string::npos);    // without a clear
+    EXPECT_EQ(session.output.find("\x1b[2J", asked), std::string::npos);   // without a clear
     EXPECT_EQ(session.output.find(lastQuestion, asked + 1), session.output.rfind(lastQuestion));
     EXPECT_EQ(session.awaitExit(), 0);
 }

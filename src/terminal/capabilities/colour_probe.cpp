@@ -15,14 +15,31 @@ constexpr std::string_view ST = "\x1b\\";
 // The probe's colour: set, then read back; a terminal that keeps only a
 // palette reports the palette entry instead.
 constexpr std::string_view PROBE_COLOUR = "\x1b[48;2;1;2;3m";
-constexpr auto KEPT_DIRECT = std::to_array<std::string_view>({"48:2::1:2:3", "48:2:1:2:3", "48;2;1;2;3"});
+constexpr auto KEPT_DIRECT =
+    std::to_array<std::string_view>({"48:2::1:2:3", "48:2:1:2:3", "48;2;1;2;3"});
 constexpr auto KEPT_INDEXED = std::to_array<std::string_view>({"48:5:", "48;5;"});
 
 // Families of emulators that parse control strings whole. Whatever else
 // TERM names is not asked: a question shown as text would spoil the page.
 constexpr auto ASKED_FAMILIES = std::to_array<std::string_view>({
-    "alacritty", "contour", "foot",  "gnome", "iterm2", "kitty",   "konsole", "mintty", "mlterm",
-    "ms",        "putty",   "rxvt",  "screen", "st",    "tmux",    "vte",     "wezterm", "xterm",
+    "alacritty",
+    "contour",
+    "foot",
+    "gnome",
+    "iterm2",
+    "kitty",
+    "konsole",
+    "mintty",
+    "mlterm",
+    "ms",
+    "putty",
+    "rxvt",
+    "screen",
+    "st",
+    "tmux",
+    "vte",
+    "wezterm",
+    "xterm",
 });
 
 // XTGETTCAP names, written as the hexadecimal of their characters.
@@ -60,8 +77,8 @@ ColourForm capabilityForm(std::string_view pair) {
     if (!sameName(name, COLORS_HEX) || equals == std::string_view::npos) return ColourForm::none;
     const auto value = fromHex(pair.substr(equals + 1));
     long colours = 0;
-    if (!value || std::from_chars(value->data(), value->data() + value->size(), colours).ec !=
-                      std::errc{}) {
+    if (!value ||
+        std::from_chars(value->data(), value->data() + value->size(), colours).ec != std::errc{}) {
         return ColourForm::none;
     }
     if (colours >= 1L << 24) return ColourForm::direct;

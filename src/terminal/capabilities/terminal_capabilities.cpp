@@ -164,8 +164,8 @@ namespace {
 constexpr auto CHECKED_NAMES = std::to_array<std::string_view>(
     {"cuu", "cud", "cuf", "cub", "cr", "cud1", "cub1", "bold", "rev", "blink", "rmso", "rmul"});
 // The colour strings, worked out for a colour each form writes.
-constexpr auto COLOUR_EXPANSIONS = std::to_array<TerminfoExpansion>(
-    {{"setaf", 1}, {"setab", 1}, {"setaf", 100}, {"setab", 100}});
+constexpr auto COLOUR_EXPANSIONS =
+    std::to_array<TerminfoExpansion>({{"setaf", 1}, {"setab", 1}, {"setaf", 100}, {"setab", 100}});
 
 bool hasString(const TerminfoEntry& entry, std::string_view name, std::string_view form) {
     const auto found = entry.strings.find(name);
@@ -235,8 +235,7 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     }
     switch (probeCursorAddress(capabilities.cursorAddress)) {
         case CursorAddressProbe::moves:
-            capabilities.moves =
-                movesOf(entry, capabilities.cursorAddress == ANSI_CURSOR_ADDRESS);
+            capabilities.moves = movesOf(entry, capabilities.cursorAddress == ANSI_CURSOR_ADDRESS);
             break;
         case CursorAddressProbe::cannotFollow:
             capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
@@ -259,6 +258,7 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
 // where the built-in table reads them.
 std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
     std::vector<KeySequence> keys;
+    keys.reserve(entryKeyNames().size());
     for (const EntryKey& key : entryKeyNames()) {
         const auto found = entry.strings.find(key.capability());
         if (found == entry.strings.end()) continue;
@@ -278,11 +278,13 @@ std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
 
 TerminfoEntry readEntry(const std::string& name) {
     std::vector<std::string_view> stringNames;
+    stringNames.reserve(OUTPUT_NAMES.size() + entryKeyNames().size() + CHECKED_NAMES.size());
     for (const OutputName& output : OUTPUT_NAMES) stringNames.push_back(output.capability);
     for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability());
     for (const std::string_view checked : CHECKED_NAMES) stringNames.push_back(checked);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
-    constexpr auto flagNames = std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});
+    constexpr auto flagNames =
+        std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});
     constexpr auto numberNames = std::to_array<std::string_view>({"colors"});
     return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames, COLOUR_EXPANSIONS);
 }
@@ -309,8 +311,8 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
     if (!capabilities) return unusable(utf8);
     const bool autoMargins = entry.flags.contains("am");
     capabilities->marginWraps = autoMargins && entry.flags.contains("xenl");
-    capabilities->wrapsAtOnce = autoMargins && !capabilities->marginWraps &&
-                                capabilities->disableAutoMargins.empty();
+    capabilities->wrapsAtOnce =
+        autoMargins && !capabilities->marginWraps && capabilities->disableAutoMargins.empty();
     capabilities->backgroundColorErase =
         erasesInBackgroundColour(entry.flags.contains("bce"), environment);
     const auto colours = entry.numbers.find("colors");

@@ -17,8 +17,18 @@ struct XtermForm {
 
 // F1-F12 as xterm sends them.
 constexpr auto FUNCTION_KEYS = std::to_array<XtermForm>({
-    {"1", 'P'}, {"1", 'Q'}, {"1", 'R'}, {"1", 'S'}, {"15", '~'}, {"17", '~'},
-    {"18", '~'}, {"19", '~'}, {"20", '~'}, {"21", '~'}, {"23", '~'}, {"24", '~'},
+    {"1", 'P'},
+    {"1", 'Q'},
+    {"1", 'R'},
+    {"1", 'S'},
+    {"15", '~'},
+    {"17", '~'},
+    {"18", '~'},
+    {"19", '~'},
+    {"20", '~'},
+    {"21", '~'},
+    {"23", '~'},
+    {"24", '~'},
 });
 
 // ncurses numbers the function keys past F12 in blocks of twelve: Shift,
@@ -34,11 +44,16 @@ struct NavigationName {
 };
 
 constexpr auto NAVIGATION_KEYS = std::to_array<NavigationName>({
-    {"kcuu1", "kri", "kUP", {"1", 'A'}},   {"kcud1", "kind", "kDN", {"1", 'B'}},
-    {"kcuf1", "kRIT", "kRIT", {"1", 'C'}}, {"kcub1", "kLFT", "kLFT", {"1", 'D'}},
-    {"khome", "kHOM", "kHOM", {"1", 'H'}}, {"kend", "kEND", "kEND", {"1", 'F'}},
-    {"kich1", "kIC", "kIC", {"2", '~'}},   {"kdch1", "kDC", "kDC", {"3", '~'}},
-    {"kpp", "kPRV", "kPRV", {"5", '~'}},   {"knp", "kNXT", "kNXT", {"6", '~'}},
+    {"kcuu1", "kri", "kUP", {"1", 'A'}},
+    {"kcud1", "kind", "kDN", {"1", 'B'}},
+    {"kcuf1", "kRIT", "kRIT", {"1", 'C'}},
+    {"kcub1", "kLFT", "kLFT", {"1", 'D'}},
+    {"khome", "kHOM", "kHOM", {"1", 'H'}},
+    {"kend", "kEND", "kEND", {"1", 'F'}},
+    {"kich1", "kIC", "kIC", {"2", '~'}},
+    {"kdch1", "kDC", "kDC", {"3", '~'}},
+    {"kpp", "kPRV", "kPRV", {"5", '~'}},
+    {"knp", "kNXT", "kNXT", {"6", '~'}},
 });
 
 // xterm's extended names end in the modifier parameter: 3 Alt, 4 Alt+Shift,
@@ -46,8 +61,8 @@ constexpr auto NAVIGATION_KEYS = std::to_array<NavigationName>({
 constexpr int FIRST_SUFFIX = 3;
 constexpr int LAST_SUFFIX = 7;
 
-constexpr std::size_t NAME_COUNT = NAVIGATION_KEYS.size() * (2 + LAST_SUFFIX - FIRST_SUFFIX + 1) +
-                                   LAST_FUNCTION_KEY + 2;
+constexpr std::size_t NAME_COUNT =
+    NAVIGATION_KEYS.size() * (2 + LAST_SUFFIX - FIRST_SUFFIX + 1) + LAST_FUNCTION_KEY + 2;
 
 constexpr void appendTo(EntryKey& key, std::string_view text) {
     for (const char c : text) key.name.at(key.nameLength++) = c;

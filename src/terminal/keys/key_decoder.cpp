@@ -267,8 +267,10 @@ class KeyDecoder::Scan {
             if (params == "201") return now({.consume = length, .endsPaste = true});
         }
         // DA1's reply, the last of a batch of questions.
-        if (final == 'c' && params.starts_with('?')) return now({.consume = length, .answer = true});
-        return now({.consume = length, .key = csiKey(params, intermediates, static_cast<char>(final))});
+        if (final == 'c' && params.starts_with('?'))
+            return now({.consume = length, .answer = true});
+        return now(
+            {.consume = length, .key = csiKey(params, intermediates, static_cast<char>(final))});
     }
 
     Step singleShift() const {
@@ -389,7 +391,8 @@ std::vector<std::string> KeyDecoder::takeAnswers() {
 void KeyDecoder::apply(const Outcome& outcome) {
     if (outcome.answer) {
         std::string& answer = answers_.emplace_back();
-        for (std::size_t i = 0; i < outcome.consume; ++i) answer += static_cast<char>(pending_[i].value);
+        for (std::size_t i = 0; i < outcome.consume; ++i)
+            answer += static_cast<char>(pending_[i].value);
     }
     for (std::size_t i = 0; i < outcome.consume; ++i) {
         lastConsumed_ = pending_.front().arrival;

@@ -133,8 +133,8 @@ bool addSwitch(Parameters& parameters, bool usable, bool was, bool wanted, int o
 bool addChanges(Parameters& parameters, ColourForm form, const Switches& switches, int from,
                 int to) {
     const bool fresh = from == TerminalState::PLAIN_RENDITION;
-    bool possible = addSwitch(parameters, switches.blink, !fresh && blinks(from), blinks(to), 5,
-                              25, switches.turnsOff);
+    bool possible = addSwitch(parameters, switches.blink, !fresh && blinks(from), blinks(to), 5, 25,
+                              switches.turnsOff);
     if (form == ColourForm::none) {
         possible = addSwitch(parameters, switches.bold, !fresh && bold(from), bold(to), 1, 22,
                              switches.turnsOff) &&

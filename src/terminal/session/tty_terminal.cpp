@@ -94,7 +94,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
     const int fd = device.get();
     ColourProbe colourProbe = ColourProbe::plan(environment, caps);
     auto terminal = std::make_unique<TtyTerminal>(Key{}, fd, fd, std::move(caps));
-    terminal->colourProbe_ = std::move(colourProbe);
+    terminal->colourProbe_ = colourProbe;
     terminal->enterConsole(std::move(device), *saved);
     return terminal;
 }
