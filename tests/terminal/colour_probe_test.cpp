@@ -79,7 +79,11 @@ TEST(ColourProbe, TheFormChangesOnlyAtTheEndOfTheBatchAndOnlyUpwards) {
         {"xterm-256color", {"\x1bP1$r0;48;5;16m\x1b\\"}, indexed, indexed},
         {"xterm", {"\x1bP0+r524742\x1b\\", "\x1bP0$r\x1b\\"}, sixteen, sixteen},    // refused
         {"xterm", {"\x1bP1+r52474=\x1b\\", "\x1bP1$r0m\x1b\\"}, sixteen, sixteen},  // nonsense
-        {"xterm", {}, sixteen, sixteen},                                            // DA1 alone
+        {"xterm", {}, sixteen, sixteen},  // DA1 alone, as tmux answers
+        {"xterm-256color",
+         {"\x1bP1$r0m\x1b\\"},
+         indexed,
+         indexed},  // xterm.js: the colour not kept
     };
     for (const auto& c : cases) {
         ColourProbe probe = planFor(environmentOf(c.term));
