@@ -67,6 +67,11 @@ class KeyDecoder::Scan {
     static Step now(Outcome outcome) { return {std::nullopt, std::move(outcome)}; }
     static Outcome key(std::size_t length, KeyText text) { return {length, std::move(text)}; }
     static Outcome drop(std::size_t length) { return {length, std::nullopt}; }
+    static Outcome answer(std::size_t length) {
+        Outcome outcome = drop(length);
+        outcome.answer = true;
+        return outcome;
+    }
 
     std::chrono::milliseconds gapBefore(std::size_t i) const {
         return i == 1 && at(0) == escape ? escapeTimeout : sequenceTimeout;
@@ -267,8 +272,7 @@ class KeyDecoder::Scan {
             if (params == "201") return now({.consume = length, .endsPaste = true});
         }
         // DA1's reply, the last of a batch of questions.
-        if (final == 'c' && params.starts_with('?'))
-            return now({.consume = length, .answer = true});
+        if (final == 'c' && params.starts_with('?')) return now(answer(length));
         return now(
             {.consume = length, .key = csiKey(params, intermediates, static_cast<char>(final))});
     }
@@ -293,7 +297,7 @@ class KeyDecoder::Scan {
                 if (!has(i + 1)) return needMore(i + 1, unfinished(i));
                 // ESC \ ends the string; any other ESC starts the next key.
                 if (at(i + 1) != '\\') return now(unfinished(i));
-                return now({.consume = i + 2, .answer = at(1) == 'P'});
+                return now(at(1) == 'P' ? answer(i + 2) : drop(i + 2));
             }
         }
     }
