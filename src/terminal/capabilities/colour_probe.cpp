@@ -118,12 +118,15 @@ bool isDeviceAttributes(std::string_view answer) {
     return answer.starts_with("\x1b[?") && answer.ends_with('c');
 }
 
-}  // namespace
-
+// Whether a terminal of this TERM is known to take control strings (DCS)
+// without showing them: the Linux console and the VT52/VT100 class print
+// their text.
 bool takesControlStrings(std::string_view term) {
     const std::string_view family = term.substr(0, term.find_first_of("-.+"));
     return std::ranges::find(ASKED_FAMILIES, family) != ASKED_FAMILIES.end();
 }
+
+}  // namespace
 
 ColourProbe ColourProbe::plan(const TerminalEnvironment& environment,
                               const TerminalCapabilities& capabilities) {

@@ -45,9 +45,4 @@ class ColourProbe {
     ColourForm proven_ = ColourForm::none;
 };
 
-// Whether a terminal of this TERM is known to take control strings (DCS)
-// without showing them: the Linux console and the VT52/VT100 class print
-// their text.
-bool takesControlStrings(std::string_view term);
-
 }  // namespace tomepeek
