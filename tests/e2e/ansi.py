@@ -178,11 +178,24 @@ def _csi_problem(seq):
 
 MOVES = {b"\r", b"\n", b"\b"}
 
+# The program's questions about the terminal's colours, asked once after the
+# first page: XTGETTCAP for RGB, Tc and colors, a direct colour read back
+# with DECRQSS on SGR, DA1.
+QUESTIONS = {b"\x1bP+q524742;5463;636F6C6F7273\x1b\\", b"\x1b[48;2;1;2;3m", b"\x1bP$qm\x1b\\",
+             b"\x1b[c"}
+
+
+def questions(data):
+    """The colour questions in the output, in order."""
+    return [seq for kind, seq in tokens(data) if kind in ("string", "csi") and seq in QUESTIONS]
+
 
 def problems(data):
     """Everything in the output that the renderer would never send."""
     found = []
     for kind, seq in tokens(data):
+        if seq in QUESTIONS:
+            continue
         if kind == "csi":
             problem = _csi_problem(seq)
             if problem:

@@ -243,6 +243,36 @@ TEST(KeyDecoder, InputThatIsNoKeyIsDroppedWhole) {
     }
 }
 
+// The terminal's answers to the colour questions come in among the keys,
+// split anywhere over reads: they are kept whole and never become keys.
+TEST(KeyDecoder, AnswersAreKeptWholeAndTheKeysAroundThemStayInOrder) {
+    const std::string rendition = "\x1bP1$r0;48:2::1:2:3m\x1b\\";
+    const std::string capability = "\x1bP1+r524742\x1b\\";
+    const std::string attributes = "\x1b[?64;1;2;6;22c";
+    const std::string input =
+        "a" + capability + "b\x1b[5~" + rendition + "\x1b[A" + attributes + "\x1b";
+    for (std::size_t split = 0; split <= input.size(); ++split) {
+        KeyDecoder decoder;
+        feed(decoder, input.substr(0, split), t0);
+        Keys keys = drain(decoder, t0);
+        feed(decoder, input.substr(split), t0 + 1ms);
+        for (const KeyText& key : drain(decoder, t0 + 1ms)) keys.push_back(key);
+        for (const KeyText& key : drain(decoder, t0 + 1h)) keys.push_back(key);
+        EXPECT_EQ(keys, (Keys{characterKey('a'), characterKey('b'), extendedKey(scan::pageUp),
+                              extendedKey(scan::up), esc}))
+            << split;
+        EXPECT_EQ(decoder.takeAnswers(),
+                  (std::vector<std::string>{capability, rendition, attributes}))
+            << split;
+        EXPECT_TRUE(decoder.takeAnswers().empty());
+    }
+    // Other strings and replies are no answers to anything asked.
+    KeyDecoder decoder;
+    feed(decoder, "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[24;80R\x1b_app\x1b\\", t0);
+    EXPECT_EQ(drain(decoder, t0 + 1h), Keys{});
+    EXPECT_TRUE(decoder.takeAnswers().empty());
+}
+
 TEST(KeyDecoder, ByteThatNoSequenceCanContinueEndsItAsAKey) {
     const KeyText altBracket = extendedKey(26);
     EXPECT_EQ(settled("\x1b[5\r"), (Keys{altBracket, characterKey(13)}));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "console/ascii_glyphs.h"
 #include "console/code_page_437.h"
 #include "support/colour_form_name.h"
+#include "support/temporary_directory.h"
 #include "support/test_terminal.h"
 
 namespace tomepeek {
@@ -40,6 +42,15 @@ constexpr std::array<ColourForm, 4> ALL_FORMS{ColourForm::none, ColourForm::sixt
                                               ColourForm::indexed, ColourForm::direct};
 
 using test_support::nameOf;
+
+constexpr CursorMoves ADDRESSES_ONLY{.addressDefaults = false,
+                                     .up = false,
+                                     .down = false,
+                                     .forward = false,
+                                     .backward = false,
+                                     .carriageReturn = false,
+                                     .lineFeed = false,
+                                     .backspace = false};
 
 void put(Screen& screen, int row, int column, std::string_view text, int foreground,
          int background) {
@@ -533,7 +544,7 @@ TEST(Renderer, IncrementalFramesKeepTheTerminalEqualToTheModel) {
         state.lineFeedReturns = kind.lineFeedReturns;
         TestTerminal terminal(kind.rows, kind.columns, kind.bce);
         TerminalCapabilities caps = capabilities(kind.utf8, kind.bce, kind.form);
-        caps.ecmaCursorMoves = kind.shortMoves;
+        if (!kind.shortMoves) caps.moves = ADDRESSES_ONLY;
         caps.marginWraps = kind.wraps;
         terminal.feed(caps.marginWraps ? caps.enableAutoMargins : caps.disableAutoMargins);
         for (int step = 0; step < 60; ++step) {
@@ -643,6 +654,50 @@ TEST(Renderer, TheShellGetsAFreshLineOnlyWhenTheCursorsRowShowsText) {
                   c.freshLine ? lineEnd : "")
             << c.what;
     }
+}
+
+// An entry that lacks civis, sgr0, rmam, rev and cub1, compiled for the
+// test: none of those strings, nor another terminal's form of them, goes out.
+TEST(Renderer, SendsOnlyWhatTheEntryHas) {
+    const test_support::TemporaryDirectory directory;
+    const std::string source = directory.write(
+        "bare.ti",
+        "tomepeek-bare|lacks civis sgr0 rmam rev cub1,\n"
+        "\tam, xenl, cols#80, lines#25, colors#8, bold=\\E[1m, clear=\\E[H\\E[2J, cnorm=\\E[?25h,\n"
+        "\tcr=\\r, cub=\\E[%p1%dD, cud=\\E[%p1%dB, cud1=\\n, cuf=\\E[%p1%dC,\n"
+        "\tcup=\\E[%i%p1%d;%p2%dH, cuu=\\E[%p1%dA, el=\\E[K, smam=\\E[?7h,\n"
+        "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n");
+    const std::string terminfo = directory / "terminfo";
+    ASSERT_EQ(std::system(("tic -x -o '" + terminfo + "' '" + source + "' 2>/dev/null").c_str()),
+              0);
+    const char* before = std::getenv("TERMINFO");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("TERMINFO", terminfo.c_str(), 1);
+    TerminalEnvironment environment;
+    environment.term = "tomepeek-bare";
+    const TerminalCapabilities caps = loadTerminalCapabilities(environment, true);
+    before != nullptr ? ::setenv("TERMINFO", saved.c_str(), 1) : ::unsetenv("TERMINFO");
+    ASSERT_TRUE(caps.usable);
+
+    // A status line, records, the last cell of the last row, and a change
+    // one column left of where the cursor stands.
+    Screen screen = blankScreen();
+    put(screen, 1, 1, std::string(80, ' '), 0, 7);
+    put(screen, 1, 1, "TOMEPEEK", 15, 7);
+    put(screen, 2, 1, "RECORD 1", 7, 0);
+    put(screen, 25, 71, "LAST CELLS", 7, 0);
+    TerminalState state = stateOf(25, 80);
+    std::string out = startSequence(caps) + frame(screen, state, caps);
+    put(screen, 2, 9, "x", 7, 0);
+    put(screen, 2, 8, "y", 7, 0);
+    out += frame(screen, state, caps) + lineForTheShell(screen, state, caps) + endSequence(caps);
+    for (const std::string_view lacking :
+         {"\x1b[?25l", "\x1b[m", "\x1b[;", "\x1b[?7l", "7m", "\b"}) {
+        EXPECT_EQ(out.find(lacking), std::string::npos)
+            << testing::PrintToString(std::string(lacking));
+    }
+    EXPECT_NE(out.find("LAST CELL"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);  // the entry's cnorm
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "support/colour_form_name.h"
+#include "support/pty_session.h"
 #include "support/temporary_directory.h"
+#include "terminal/keys/key_decoder.h"
 #include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
@@ -77,22 +79,39 @@ TEST(TerminalCapabilities, ReadsTheXtermEntry) {
     EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::f12));
 }
 
-// The short moves need ECMA-48's CUP; running text on past the last column
+// Each short move is the entry's own; running text on past the last column
 // needs autowrap with the cursor waiting there (am and xenl).
 TEST(TerminalCapabilities, ShortMovesAndAutowrapComeFromTheEntry) {
+    constexpr CursorMoves all{};
     const struct {
         const char* term;
-        bool ecma, wraps;
-    } cases[] = {{"xterm-256color", true, true}, {"tmux-256color", true, true},
-                 {"vt100", true, true},          {"linux", true, true},
-                 {"ansi", true, false},          {"vt52", false, false}};
+        CursorMoves moves;
+        bool wraps;
+    } cases[] = {
+        {"xterm-256color", all, true},
+        {"tmux-256color", all, true},
+        {"vt100", all, true},
+        {"linux", all, true},
+        // CUD and CUB by one are ESC [ B and ESC [ D, not LF and BS.
+        {"ansi", {.lineFeed = false, .backspace = false}, false},
+        // Its own cursor address and moves, none of them ECMA-48's; CR alone.
+        {"vt52",
+         {.addressDefaults = false,
+          .up = false,
+          .down = false,
+          .forward = false,
+          .backward = false,
+          .lineFeed = false,
+          .backspace = false},
+         false},
+    };
     for (const auto& c : cases) {
         const TerminalCapabilities caps = load(c.term);
         EXPECT_TRUE(caps.usable) << c.term;
-        EXPECT_EQ(caps.ecmaCursorMoves, c.ecma) << c.term;
+        EXPECT_TRUE(caps.moves == c.moves) << c.term;
         EXPECT_EQ(caps.marginWraps, c.wraps) << c.term;
     }
-    EXPECT_TRUE(fallbackCapabilities(true).ecmaCursorMoves);
+    EXPECT_TRUE(fallbackCapabilities(true).moves == all);
     EXPECT_TRUE(fallbackCapabilities(true).marginWraps);
 }
 
@@ -105,6 +124,48 @@ TEST(TerminalCapabilities, LinuxConsoleHasItsOwnKeys) {
     EXPECT_EQ(keyFor(caps, "\x1b[A"), extendedKey(scan::up));
     EXPECT_EQ(keyFor(caps, "\x1bOA"), std::nullopt);
     EXPECT_EQ(caps.keypadTransmit, "");  // its keys never change
+}
+
+// What each entry declares, through the decoder as the console reads keys:
+// the entry decides where terminals send the same bytes for other keys.
+TEST(TerminalCapabilities, EveryKeyAnEntryDeclaresIsItsPcKey) {
+    const struct {
+        const char* term;
+        std::string_view bytes;
+        KeyText key;
+    } cases[] = {
+        {"linux", "\x1b[G", extendedKey(76)},               // kb2, the keypad's centre
+        {"linux", "\x1b\t", extendedKey(15)},               // kcbt
+        {"linux", "\x1b[[A", extendedKey(scan::f1)},        //
+        {"linux", "\x1b[25~", extendedKey(86)},             // kf13: Shift+F3 on the console
+        {"linux", "\x1b[5~", extendedKey(scan::pageUp)},    //
+        {"linux", "\x1b[4~", extendedKey(scan::end)},       //
+        {"vt100", "\x1bOr", extendedKey(76)},               // kb2, '2' on other terminals
+        {"xterm-256color", "\x1bOu", extendedKey(76)},      // kb2, '5' on others
+        {"xterm-256color", "\x1b[Z", extendedKey(15)},      // kcbt
+        {"xterm-256color", "\x1b[1;2P", extendedKey(84)},   // kf13, Shift+F1
+        {"xterm-256color", "\x1b[1;5P", extendedKey(94)},   // kf25, Ctrl+F1
+        {"xterm-256color", "\x1b[1;3P", extendedKey(104)},  // kf49, Alt+F1
+        {"xterm-256color", "\x1b[5;5~", extendedKey(132)},  // kPRV5, Ctrl+PgUp
+        {"xterm-256color", "\x1b[5;2~", extendedKey(scan::pageUp)},  // kPRV: still PgUp
+        {"xterm-256color", "\x1b[1;5D", extendedKey(115)},           // kLFT5
+        {"xterm-256color", "\x1b[5~", extendedKey(scan::pageUp)},    //
+        {"rxvt", "\x1b[13^", extendedKey(96)},                       // kf25: Ctrl+F3 in rxvt
+        {"rxvt", "\x1b[23$", extendedKey(135)},                      // kf21: Shift+F11
+        {"rxvt", "\x1b[5^", extendedKey(132)},                       // Ctrl+PgUp
+        {"rxvt", "\x1bOd", extendedKey(115)},                        // kLFT5
+    };
+    for (const auto& c : cases) {
+        const TerminalCapabilities caps = load(c.term, false);
+        KeyDecoder decoder(caps.keys, false);
+        const auto arrival = KeyClock::time_point{} + std::chrono::hours{1};
+        decoder.feed(
+            std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+            arrival);
+        EXPECT_EQ(decoder.nextKey(arrival + std::chrono::seconds{1}), c.key)
+            << c.term << " " << test_support::hexBytes(c.bytes);
+        EXPECT_EQ(decoder.deadline(), std::nullopt) << c.term;
+    }
 }
 
 TEST(TerminalCapabilities, WithoutCursorAddressingTheTerminalIsNotUsable) {
@@ -131,9 +192,12 @@ class DirectColourEntries {
         const std::string source =
             directory_.write("direct.ti",
                              "tomepeek-rgb|declares direct colour the ncurses way,\n"
-                             "\tcolors#256, RGB, cup=\\E[%i%p1%d;%p2%dH,\n"
+                             "\tcolors#256, RGB, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m,\n"
+                             "\tsetaf=\\E[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m,\n"
+                             "\tsetab=\\E[%?%p1%{8}%<%t4%p1%d%e48;5;%p1%d%;m,\n"
                              "tomepeek-tc|declares direct colour the tmux way,\n"
-                             "\tcolors#8, Tc, cup=\\E[%i%p1%d;%p2%dH,\n");
+                             "\tcolors#8, Tc, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m,\n"
+                             "\tsetaf=\\E[3%p1%dm, setab=\\E[4%p1%dm,\n");
         const std::string command =
             "tic -x -o '" + (directory_ / "terminfo") + "' '" + source + "' 2>/dev/null";
         compiled_ = std::system(command.c_str()) == 0;
@@ -168,7 +232,9 @@ TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
              Case{"vt100", "", false, false, none},
              Case{"tomepeek-rgb", "", false, false, direct},
              Case{"tomepeek-tc", "", false, false, direct},
-             Case{"tomepeek-rgb", "", false, true, direct},
+             // Inside GNU screen the entry's RGB or Tc is not trusted.
+             Case{"tomepeek-rgb", "", false, true, indexed},
+             Case{"tomepeek-tc", "", false, true, sixteen},
              Case{"xterm-256color", "truecolor", false, false, direct},
              Case{"xterm-256color", "24bit", true, false, direct},
              Case{"vt100", "truecolor", false, false, direct},
@@ -212,8 +278,8 @@ TEST(TerminalCapabilities, BackgroundColourEraseIsTrustedWhereTheTerminalDoesIt)
         EXPECT_EQ(loadTerminalCapabilities(environment, true).backgroundColorErase, c.erases)
             << c.term << " TMUX " << c.tmux << " STY " << c.screen;
     }
-    // An entry without rmam still gets autowrap switched off.
-    EXPECT_EQ(load("screen").disableAutoMargins, "\x1b[?7l");
+    // An entry without rmam gets no autowrap switch of another terminal's.
+    EXPECT_EQ(load("screen").disableAutoMargins, "");
 }
 
 TEST(TerminalCapabilities, TheEnvironmentIsReadFromTheProcess) {

@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 #include "support/pty_session.h"
+#include "terminal/output/terminal_state.h"
 
 namespace tomepeek {
 namespace {
@@ -197,6 +199,86 @@ TEST(TtyTerminal, DumbTerminalIsRefusedBeforeAnythingChanges) {
     EXPECT_NE(session.reports.find("TERM=dumb"), std::string::npos) << session.reports;
     EXPECT_EQ(session.output, "");
     EXPECT_TRUE(sameModes(session.modes(), before));
+}
+
+// The colour questions.
+
+// TERM=xterm with nothing else to say what the terminal shows.
+void stockXterm() {
+    ::setenv("TERM", "xterm", 1);
+    ::unsetenv("COLORTERM");
+    ::unsetenv("STY");
+    ::unsetenv("TMUX");
+}
+
+constexpr std::string_view lastQuestion = "\x1b[c";
+constexpr std::string_view greyInDirectColour = "48;2;170;170;170";
+
+Screen statusLike() {
+    Screen screen;
+    screen.setAttribute(0x70);
+    screen.writeText("READY");
+    return screen;
+}
+
+TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
+    PtySession session([](int reportFd) {
+        stockXterm();
+        auto terminal = TtyTerminal::open();
+        Screen screen = statusLike();
+        terminal->present(screen);
+        std::string keys;
+        for (int i = 0; i < 3; ++i)
+            keys += "[" + test_support::hexBytes(awaitKey(*terminal, screen)) + "]";
+        report(reportFd, "keys " + keys);
+        terminal->present(screen);
+        report(reportFd, "drawn");
+        terminal->finish(screen);
+        return 0;
+    });
+    ASSERT_TRUE(session.awaitOutput(lastQuestion));
+    const std::size_t asked = session.output.find("\x1bP");
+    EXPECT_LT(session.output.find("READY"), asked);  // the first page comes first
+    EXPECT_EQ(session.output.find(greyInDirectColour), std::string::npos);
+    session.type("x\x1bP1$r0;48:2::1:2:3m\x1b\\y\x1b[?64;1c");
+    session.type("z");
+    ASSERT_TRUE(session.awaitReport("drawn"));
+    EXPECT_NE(session.reports.find("keys [78][79][7a]"), std::string::npos) << session.reports;
+    const std::size_t upgraded = session.output.find(greyInDirectColour);
+    ASSERT_NE(upgraded, std::string::npos);
+    EXPECT_NE(session.output.find("READY", upgraded), std::string::npos);  // painted again
+    EXPECT_EQ(session.output.find("\x1b[2J", asked), std::string::npos);   // without a clear
+    EXPECT_EQ(session.output.find(lastQuestion, asked + 1), session.output.rfind(lastQuestion));
+    EXPECT_EQ(session.awaitExit(), 0);
+}
+
+// Nothing answers: the first page is what it was without the questions, and
+// the end comes all the same.
+TEST(TtyTerminal, ATerminalThatAnswersNothingKeepsItsFormAndItsFirstPage) {
+    PtySession session([](int reportFd) {
+        stockXterm();
+        auto terminal = TtyTerminal::open();
+        Screen screen = statusLike();
+        terminal->present(screen);
+        report(reportFd, "ready");
+        while (awaitKey(*terminal, screen) != "q") {
+        }
+        terminal->finish(screen);
+        return 0;
+    });
+    ASSERT_TRUE(session.awaitOutput(lastQuestion));
+    TerminalEnvironment environment;
+    environment.term = "xterm";
+    const TerminalCapabilities caps = loadTerminalCapabilities(environment, true);
+    TerminalState state;
+    state.rows = SCREEN_ROWS;
+    const Screen screen = statusLike();
+    const std::string firstPage = startSequence(caps) + renderFrame(screen, state, caps);
+    EXPECT_EQ(session.output.substr(0, firstPage.size()), firstPage);
+    EXPECT_EQ(session.output.substr(firstPage.size()).find('\x1b'), 0U);
+    session.type("q");
+    EXPECT_EQ(session.awaitExit(), 0);
+    EXPECT_EQ(session.output.find(greyInDirectColour), std::string::npos);
 }
 
 }  // namespace

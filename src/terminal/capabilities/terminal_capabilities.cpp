@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "terminal/capabilities/terminfo_entry.h"
+#include "terminal/keys/entry_keys.h"
 #include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
@@ -17,13 +18,14 @@ namespace {
 
 constexpr std::string_view ANSI_CURSOR_ADDRESS = "\x1b[%i%p1%d;%p2%dH";
 
-struct KeyName {
+// The keys xterm sends in keypad transmit mode, for a TERM without an entry.
+struct XtermKey {
     std::string_view capability;
-    std::string_view xtermBytes;  // as xterm sends it in keypad transmit mode
+    std::string_view bytes;
     unsigned char scanCode;
 };
 
-constexpr std::array<KeyName, 22> KEY_NAMES{{
+constexpr auto XTERM_KEYS = std::to_array<XtermKey>({
     {"kpp", "\x1b[5~", scan::pageUp},   {"knp", "\x1b[6~", scan::pageDown},
     {"kcuu1", "\x1bOA", scan::up},      {"kcud1", "\x1bOB", scan::down},
     {"kcub1", "\x1bOD", scan::left},    {"kcuf1", "\x1bOC", scan::right},
@@ -35,7 +37,7 @@ constexpr std::array<KeyName, 22> KEY_NAMES{{
     {"kf7", "\x1b[18~", scan::f7},      {"kf8", "\x1b[19~", scan::f8},
     {"kf9", "\x1b[20~", scan::f9},      {"kf10", "\x1b[21~", scan::f10},
     {"kf11", "\x1b[23~", scan::f11},    {"kf12", "\x1b[24~", scan::f12},
-}};
+});
 
 // The output capabilities, with the member each fills and xterm's form.
 struct OutputName {
@@ -44,7 +46,7 @@ struct OutputName {
     std::string_view xtermForm;
 };
 
-const std::array<OutputName, 11> OUTPUT_NAMES{{
+const auto OUTPUT_NAMES = std::to_array<OutputName>({
     {"cup", &TerminalCapabilities::cursorAddress, ANSI_CURSOR_ADDRESS},
     {"clear", &TerminalCapabilities::clearScreen, "\x1b[H\x1b[2J"},
     {"el", &TerminalCapabilities::clearToEndOfLine, "\x1b[K"},
@@ -56,7 +58,7 @@ const std::array<OutputName, 11> OUTPUT_NAMES{{
     {"rmam", &TerminalCapabilities::disableAutoMargins, "\x1b[?7l"},
     {"smkx", &TerminalCapabilities::keypadTransmit, "\x1b[?1h\x1b="},
     {"rmkx", &TerminalCapabilities::keypadLocal, "\x1b[?1l\x1b>"},
-}};
+});
 
 // Padding ($<5>, $<2*/>) is for tputs on slow lines; a terminal emulator
 // would show it as text.
@@ -89,12 +91,13 @@ bool erasesInBackgroundColour(bool entrySaysSo, const TerminalEnvironment& envir
 }
 
 // `colours`: the entry's colour count (0: none); `direct`: it declares
-// 24-bit colour. GNU screen passes on the COLORTERM of the terminal outside
-// it, though it commonly cannot show direct colour itself.
+// 24-bit colour. GNU screen commonly cannot show direct colour, whatever
+// the entry inside it declares or the COLORTERM it passes on from the
+// terminal outside it.
 ColourForm chooseColourForm(int colours, bool direct, const TerminalEnvironment& environment) {
     const bool directTerminal =
         environment.colourTerm == "truecolor" || environment.colourTerm == "24bit";
-    if (direct || (directTerminal && !environment.insideScreen)) return ColourForm::direct;
+    if ((direct || directTerminal) && !environment.insideScreen) return ColourForm::direct;
     if (colours >= 256) return ColourForm::indexed;
     if (colours >= 8) return ColourForm::sixteen;
     return ColourForm::none;
@@ -114,8 +117,8 @@ enum class CursorAddressProbe { moves, cannotFollow, movesNothing };
 // a sum of the row and column parameters and constants, so a step that
 // leaves int anywhere on the screen does so at a corner.
 CursorAddressProbe probeCursorAddress(std::string_view cup) {
-    constexpr std::array<std::array<int, 2>, 4> corners{
-        {{1, 1}, {1, SCREEN_COLUMNS}, {SCREEN_ROWS, 1}, {SCREEN_ROWS, SCREEN_COLUMNS}}};
+    constexpr auto corners = std::to_array<std::array<int, 2>>(
+        {{1, 1}, {1, SCREEN_COLUMNS}, {SCREEN_ROWS, 1}, {SCREEN_ROWS, SCREEN_COLUMNS}});
     bool movesNothing = false;
     std::string probe;
     for (const auto& [row, column] : corners) {
@@ -149,22 +152,81 @@ TerminalCapabilities fallbackCapabilities(bool utf8) {
     capabilities.backgroundColorErase = true;
     capabilities.colourForm = ColourForm::sixteen;
     for (const OutputName& name : OUTPUT_NAMES) capabilities.*name.member = name.xtermForm;
-    for (const KeyName& key : KEY_NAMES) {
-        capabilities.keys.push_back({std::string(key.xtermBytes), extendedKey(key.scanCode)});
+    for (const XtermKey& key : XTERM_KEYS) {
+        capabilities.keys.push_back({std::string(key.bytes), extendedKey(key.scanCode)});
     }
     return capabilities;
 }
 
 namespace {
 
-// The entry's strings over xterm's, its cursor addressing checked; none
-// when that moves nothing.
+// The strings that tell which short moves and SGR parameters an entry has.
+constexpr auto CHECKED_NAMES = std::to_array<std::string_view>(
+    {"cuu", "cud", "cuf", "cub", "cr", "cud1", "cub1", "bold", "rev", "blink", "rmso", "rmul"});
+// The colour strings, worked out for a colour each form writes.
+constexpr auto COLOUR_EXPANSIONS =
+    std::to_array<TerminfoExpansion>({{"setaf", 1}, {"setab", 1}, {"setaf", 100}, {"setab", 100}});
+
+bool hasString(const TerminfoEntry& entry, std::string_view name, std::string_view form) {
+    const auto found = entry.strings.find(name);
+    return found != entry.strings.end() && withoutPadding(found->second) == form;
+}
+
+CursorMoves movesOf(const TerminfoEntry& entry, bool ecmaAddress) {
+    return {
+        .addressDefaults = ecmaAddress,
+        .up = hasString(entry, "cuu", "\x1b[%p1%dA"),
+        .down = hasString(entry, "cud", "\x1b[%p1%dB"),
+        .forward = hasString(entry, "cuf", "\x1b[%p1%dC"),
+        .backward = hasString(entry, "cub", "\x1b[%p1%dD"),
+        .carriageReturn = hasString(entry, "cr", "\r"),
+        .lineFeed = hasString(entry, "cud1", "\n"),
+        .backspace = hasString(entry, "cub1", "\b"),
+    };
+}
+
+// sgr0 may do more than reset the rendition (\E(B, SI: the character set).
+bool resetsByEcmaSgr(std::string_view sgr0) {
+    return sgr0.find("\x1b[m") != std::string_view::npos ||
+           sgr0.find("\x1b[0m") != std::string_view::npos ||
+           sgr0.find("\x1b[0;") != std::string_view::npos;
+}
+
+SgrParameters renditionsOf(const TerminfoEntry& entry, std::string_view sgr0) {
+    return {
+        .reset = resetsByEcmaSgr(sgr0),
+        .bold = hasString(entry, "bold", "\x1b[1m"),
+        .reverse = hasString(entry, "rev", "\x1b[7m"),
+        .blink = hasString(entry, "blink", "\x1b[5m"),
+        .turnsOff = hasString(entry, "rmso", "\x1b[27m") || hasString(entry, "rmul", "\x1b[24m"),
+    };
+}
+
+bool expandsTo(const TerminfoEntry& entry, std::string_view key, std::string_view form) {
+    const auto found = entry.expanded.find(key);
+    return found != entry.expanded.end() && found->second == form;
+}
+
+// The form chosen, where the entry's own colour strings write it as the
+// renderer does; else the best form below it that they do. Direct colour
+// comes from what declares it, whose strings differ from entry to entry.
+ColourForm formTheEntryWrites(ColourForm form, const TerminfoEntry& entry, bool resets) {
+    if (!resets) return ColourForm::none;
+    if (form == ColourForm::direct) return form;
+    const bool sixteen =
+        expandsTo(entry, "setaf 1", "\x1b[31m") && expandsTo(entry, "setab 1", "\x1b[41m");
+    const bool indexed = expandsTo(entry, "setaf 100", "\x1b[38;5;100m") &&
+                         expandsTo(entry, "setab 100", "\x1b[48;5;100m");
+    if (form == ColourForm::indexed && indexed) return form;
+    if (form != ColourForm::none && sixteen) return ColourForm::sixteen;
+    return ColourForm::none;
+}
+
+// The entry's own strings, its cursor addressing checked; none when that
+// moves nothing. What the entry lacks stays empty.
 std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, bool utf8) {
-    TerminalCapabilities capabilities = fallbackCapabilities(utf8);
-    // Without smkx the terminal always sends the keys its entry lists;
-    // switching its keypad anyway would make it send others.
-    capabilities.keypadTransmit.clear();
-    capabilities.keypadLocal.clear();
+    TerminalCapabilities capabilities;
+    capabilities.utf8 = utf8;
     for (const OutputName& output : OUTPUT_NAMES) {
         if (const auto found = entry.strings.find(output.capability);
             found != entry.strings.end()) {
@@ -173,41 +235,58 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     }
     switch (probeCursorAddress(capabilities.cursorAddress)) {
         case CursorAddressProbe::moves:
-            capabilities.ecmaCursorMoves = capabilities.cursorAddress == ANSI_CURSOR_ADDRESS;
+            capabilities.moves = movesOf(entry, capabilities.cursorAddress == ANSI_CURSOR_ADDRESS);
             break;
         case CursorAddressProbe::cannotFollow:
             capabilities.cursorAddress = ANSI_CURSOR_ADDRESS;
+            capabilities.moves = movesOf(entry, true);
             break;
         case CursorAddressProbe::movesNothing:
             return std::nullopt;
     }
+    capabilities.renditions = renditionsOf(entry, capabilities.resetAttributes);
     return capabilities;
 }
 
-// The key decoder knows the common forms itself; these are the entry's.
+// The entry's keys and the built-in forms meet here. An entry's string
+// stands for the key its name gives, also where the built-in table reads
+// the same bytes as another key (terminals differ; the entry speaks for its
+// own): the decoder tries these sequences before its built-in forms. Only
+// the function keys past F12 have no PC key of their own name: xterm's
+// entries number them by modifier (kf13 Shift+F1), the vt220's and the
+// Linux console's by key (kf13 is Shift+F3 there), so their bytes decide
+// where the built-in table reads them.
 std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
     std::vector<KeySequence> keys;
-    for (const KeyName& key : KEY_NAMES) {
-        const auto found = entry.strings.find(key.capability);
+    keys.reserve(entryKeyNames().size());
+    for (const EntryKey& key : entryKeyNames()) {
+        const auto found = entry.strings.find(key.capability());
         if (found == entry.strings.end()) continue;
         const std::string& bytes = found->second;
         // Single bytes (DEL for kdch1 on some entries) arrive as characters.
-        if (bytes.size() >= 2 && bytes.front() == '\x1b') {
-            keys.push_back({bytes, extendedKey(key.scanCode)});
+        if (bytes.size() < 2 || bytes.front() != '\x1b') continue;
+        if (key.byBytes) {
+            if (auto builtIn = builtInKey(bytes)) {
+                keys.push_back({bytes, *builtIn});
+                continue;
+            }
         }
+        keys.push_back({bytes, key.key()});
     }
     return keys;
 }
 
 TerminfoEntry readEntry(const std::string& name) {
-    std::array<std::string_view, OUTPUT_NAMES.size() + KEY_NAMES.size()> stringNames{};
-    std::size_t count = 0;
-    for (const OutputName& output : OUTPUT_NAMES) stringNames[count++] = output.capability;
-    for (const KeyName& key : KEY_NAMES) stringNames[count++] = key.capability;
+    std::vector<std::string_view> stringNames;
+    stringNames.reserve(OUTPUT_NAMES.size() + entryKeyNames().size() + CHECKED_NAMES.size());
+    for (const OutputName& output : OUTPUT_NAMES) stringNames.push_back(output.capability);
+    for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability());
+    for (const std::string_view checked : CHECKED_NAMES) stringNames.push_back(checked);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
-    constexpr std::array<std::string_view, 6> flagNames{"bce", "hc", "RGB", "Tc", "am", "xenl"};
-    constexpr std::array<std::string_view, 1> numberNames{"colors"};
-    return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames);
+    constexpr auto flagNames =
+        std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});
+    constexpr auto numberNames = std::to_array<std::string_view>({"colors"});
+    return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames, COLOUR_EXPANSIONS);
 }
 
 }  // namespace
@@ -230,13 +309,17 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
 
     std::optional<TerminalCapabilities> capabilities = entryStrings(entry, utf8);
     if (!capabilities) return unusable(utf8);
-    capabilities->marginWraps = entry.flags.contains("am") && entry.flags.contains("xenl");
+    const bool autoMargins = entry.flags.contains("am");
+    capabilities->marginWraps = autoMargins && entry.flags.contains("xenl");
+    capabilities->wrapsAtOnce =
+        autoMargins && !capabilities->marginWraps && capabilities->disableAutoMargins.empty();
     capabilities->backgroundColorErase =
         erasesInBackgroundColour(entry.flags.contains("bce"), environment);
     const auto colours = entry.numbers.find("colors");
-    capabilities->colourForm =
+    capabilities->colourForm = formTheEntryWrites(
         chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
-                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment);
+                         entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment),
+        entry, capabilities->renditions.reset);
     capabilities->keys = entryKeys(entry);
     return std::move(*capabilities);
 }

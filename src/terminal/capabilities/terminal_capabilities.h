@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/keys/key_decoder.h"
+#include "terminal/keys/key_sequence.h"
 
 namespace tomepeek {
 
@@ -26,6 +26,30 @@ struct TerminalEnvironment {
     static TerminalEnvironment ofProcess();
 };
 
+// The short cursor moves the entry has, each in the one form the renderer
+// writes: ECMA-48's with a count, or the ASCII control.
+struct CursorMoves {
+    bool addressDefaults = true;  // cup is ECMA-48's CUP: parameters of 1 may be left out
+    bool up = true;               // cuu: CSI n A
+    bool down = true;             // cud: CSI n B
+    bool forward = true;          // cuf: CSI n C
+    bool backward = true;         // cub: CSI n D
+    bool carriageReturn = true;   // cr: CR
+    bool lineFeed = true;         // cud1: LF
+    bool backspace = true;        // cub1: BS
+    friend bool operator==(const CursorMoves&, const CursorMoves&) = default;
+};
+
+// The SGR parameters the entry shows the terminal takes; the renderer joins
+// them into one SGR. The colour parameters come with the colour form.
+struct SgrParameters {
+    bool reset = true;     // sgr0: CSI m
+    bool bold = true;      // CSI 1 m
+    bool reverse = true;   // rev: CSI 7 m
+    bool blink = true;     // CSI 5 m
+    bool turnsOff = true;  // CSI 22, 25, 27 m end each alone (rmso CSI 27 m or rmul CSI 24 m)
+};
+
 // What the renderer and the key decoder need to know of a terminal, read
 // once at start from terminfo, with xterm-compatible fallbacks.
 struct TerminalCapabilities {
@@ -33,12 +57,15 @@ struct TerminalCapabilities {
     bool utf8 = true;    // the locale's character set is UTF-8
     bool backgroundColorErase = true;
     ColourForm colourForm = ColourForm::sixteen;
-    // The entry's cursor address is ECMA-48's CUP: the terminal then takes
-    // CUP with its parameters left out, CUU, CUD, CUF, CUB, CR, LF and BS.
-    bool ecmaCursorMoves = true;
+    CursorMoves moves;
+    SgrParameters renditions;
     // am and xenl: after the last column the cursor waits there, and the
     // next character goes to the next row's start (CR LF too).
     bool marginWraps = true;
+    // am without xenl, and no rmam to turn it off: a character in the last
+    // column takes the cursor to the next row at once, and one in the last
+    // cell of the last row scrolls the screen.
+    bool wrapsAtOnce = false;
     std::string cursorAddress;  // terminfo cup
     std::string clearScreen;
     std::string clearToEndOfLine;
@@ -55,8 +82,8 @@ struct TerminalCapabilities {
 
 // Reads terminfo for the environment's TERM; `utf8` from the locale.
 // Not usable: no TERM, or an entry without cursor addressing (dumb,
-// hardcopy). A TERM without an entry gets the xterm set; an entry lacking a
-// capability gets xterm's form of it, except the keypad switch.
+// hardcopy). A TERM without an entry gets the xterm set; with an entry,
+// every string is the entry's own, and what it lacks is done without.
 TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8);
 
 // The xterm-compatible set used when terminfo has no entry.

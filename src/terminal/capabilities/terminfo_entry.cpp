@@ -3,11 +3,14 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <string>
+
 namespace tomepeek {
 
 TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_view> stringNames,
                                 std::span<const std::string_view> flagNames,
-                                std::span<const std::string_view> numberNames) {
+                                std::span<const std::string_view> numberNames,
+                                std::span<const TerminfoExpansion> expansions) {
     TerminfoEntry entry;
     int status = 0;
     // With a status pointer the library reports failure instead of printing
@@ -36,6 +39,17 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
         name.assign(wanted);
         const int value = tigetnum(name.c_str());
         if (value >= 0) entry.numbers.emplace(name, value);
+    }
+    for (const TerminfoExpansion& wanted : expansions) {
+        name.assign(wanted.capability);
+        const char* value = tigetstr(name.c_str());
+        if (value == nullptr ||
+            value == reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
+            continue;
+        }
+        if (const char* result = tiparm(value, wanted.parameter)) {
+            entry.expanded.emplace(name + " " + std::to_string(wanted.parameter), result);
+        }
     }
     del_curterm(cur_term);
     return entry;

@@ -18,12 +18,21 @@ struct TerminfoEntry {
     std::map<std::string, std::string, std::less<>> strings;  // only those present
     std::set<std::string, std::less<>> flags;                 // only those set
     std::map<std::string, int, std::less<>> numbers;          // only those present
+    // Parameterised strings worked out for one parameter, under the key
+    // "name parameter" ("setaf 1").
+    std::map<std::string, std::string, std::less<>> expanded;
+};
+
+struct TerminfoExpansion {
+    std::string_view capability;
+    int parameter;
 };
 
 // Looks `term` up (nullptr: $TERM) quietly: a missing entry is reported in
 // the result, never printed.
 TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_view> stringNames,
                                 std::span<const std::string_view> flagNames,
-                                std::span<const std::string_view> numberNames);
+                                std::span<const std::string_view> numberNames,
+                                std::span<const TerminfoExpansion> expansions = {});
 
 }  // namespace tomepeek

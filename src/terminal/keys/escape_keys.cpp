@@ -48,7 +48,7 @@ struct NavigationKey {
 
 // The PC's codes for the navigation keys alone, with Ctrl and with Alt;
 // Shift changes none of them.
-constexpr std::array<NavigationKey, 10> navigationKeys{{
+constexpr auto navigationKeys = std::to_array<NavigationKey>({
     {scan::home, 119, 151},
     {scan::up, 141, 152},
     {scan::pageUp, 132, 153},
@@ -59,7 +59,7 @@ constexpr std::array<NavigationKey, 10> navigationKeys{{
     {scan::pageDown, 118, 161},
     {scan::insert, 146, 162},
     {scan::del, 147, 163},
-}};
+});
 
 constexpr unsigned char shiftTab = 15;
 constexpr unsigned char altTab = 165;
@@ -80,7 +80,7 @@ struct AltCode {
 
 // Alt with a character gives the code of the key it is on (US layout):
 // letters their scan code, the top row 120-131; Shift changes nothing.
-constexpr std::array<AltCode, 47> altCodes{{
+constexpr auto altCodes = std::to_array<AltCode>({
     {"1!", 120}, {"2@", 121}, {"3#", 122}, {"4$", 123}, {"5%", 124}, {"6^", 125},  // digits
     {"7&", 126}, {"8*", 127}, {"9(", 128}, {"0)", 129}, {"-_", 130}, {"=+", 131},  //
     {"qQ", 16},  {"wW", 17},  {"eE", 18},  {"rR", 19},  {"tT", 20},  {"yY", 21},   // upper row
@@ -89,7 +89,7 @@ constexpr std::array<AltCode, 47> altCodes{{
     {"jJ", 36},  {"kK", 37},  {"lL", 38},  {";:", 39},  {"'\"", 40}, {"`~", 41},   //
     {"\\|", 43}, {"zZ", 44},  {"xX", 45},  {"cC", 46},  {"vV", 47},  {"bB", 48},   // lower row
     {"nN", 49},  {"mM", 50},  {",<", 51},  {".>", 52},  {"/?", 53},                //
-}};
+});
 
 KeyText functionKey(int number, Modifiers modifiers) {
     // The PC numbers F1-F10 and F11-F12 in separate blocks.
@@ -124,7 +124,7 @@ std::optional<KeyText> tildeKey(int number, Modifiers modifiers) {
     if (number >= 17 && number <= 21) return functionKey(number - 11, modifiers);
     if (number == 23 || number == 24) return functionKey(number - 12, modifiers);
     // vt220 F13-F20, which rxvt sends for Shift+F3 to Shift+F10.
-    constexpr std::array<int, 8> shiftedFunctionKeys{25, 26, 28, 29, 31, 32, 33, 34};
+    constexpr auto shiftedFunctionKeys = std::to_array({25, 26, 28, 29, 31, 32, 33, 34});
     for (std::size_t i = 0; i < shiftedFunctionKeys.size(); ++i) {
         if (shiftedFunctionKeys[i] == number) {
             return functionKey(static_cast<int>(i) + 3, Modifiers{.shift = true});

@@ -67,6 +67,11 @@ class KeyDecoder::Scan {
     static Step now(Outcome outcome) { return {std::nullopt, std::move(outcome)}; }
     static Outcome key(std::size_t length, KeyText text) { return {length, std::move(text)}; }
     static Outcome drop(std::size_t length) { return {length, std::nullopt}; }
+    static Outcome answer(std::size_t length) {
+        Outcome outcome = drop(length);
+        outcome.answer = true;
+        return outcome;
+    }
 
     std::chrono::milliseconds gapBefore(std::size_t i) const {
         return i == 1 && at(0) == escape ? escapeTimeout : sequenceTimeout;
@@ -263,10 +268,13 @@ class KeyDecoder::Scan {
         const std::string intermediates = bytes(parametersEnd, finalAt);
         const std::size_t length = finalAt + 1;
         if (intermediates.empty() && final == '~') {
-            if (params == "200") return now({length, std::nullopt, Skipping::paste});
-            if (params == "201") return now({length, std::nullopt, Skipping::nothing, true});
+            if (params == "200") return now({.consume = length, .skipping = Skipping::paste});
+            if (params == "201") return now({.consume = length, .endsPaste = true});
         }
-        return now({length, csiKey(params, intermediates, static_cast<char>(final))});
+        // DA1's reply, the last of a batch of questions.
+        if (final == 'c' && params.starts_with('?')) return now(answer(length));
+        return now(
+            {.consume = length, .key = csiKey(params, intermediates, static_cast<char>(final))});
     }
 
     Step singleShift() const {
@@ -288,7 +296,8 @@ class KeyDecoder::Scan {
             if (at(i) == escape) {
                 if (!has(i + 1)) return needMore(i + 1, unfinished(i));
                 // ESC \ ends the string; any other ESC starts the next key.
-                return now(at(i + 1) == '\\' ? drop(i + 2) : unfinished(i));
+                if (at(i + 1) != '\\') return now(unfinished(i));
+                return now(at(1) == 'P' ? answer(i + 2) : drop(i + 2));
             }
         }
     }
@@ -379,7 +388,16 @@ KeyDecoder::Step KeyDecoder::decideSkipping() const {
     return step;
 }
 
+std::vector<std::string> KeyDecoder::takeAnswers() {
+    return std::exchange(answers_, {});
+}
+
 void KeyDecoder::apply(const Outcome& outcome) {
+    if (outcome.answer) {
+        std::string& answer = answers_.emplace_back();
+        for (std::size_t i = 0; i < outcome.consume; ++i)
+            answer += static_cast<char>(pending_[i].value);
+    }
     for (std::size_t i = 0; i < outcome.consume; ++i) {
         lastConsumed_ = pending_.front().arrival;
         pending_.pop_front();

@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "console/key_text.h"
+#include "terminal/keys/key_sequence.h"
 
 namespace tomepeek {
 
 using KeyClock = std::chrono::steady_clock;
-
-// A byte sequence a terminal sends for a key, and the key text it stands for.
-struct KeySequence {
-    std::string bytes;
-    KeyText key;
-};
 
 // Turns the bytes a terminal sends into key texts. Pure: bytes and their
 // arrival times in, key texts out. It reads nothing and never looks at a
@@ -53,7 +48,8 @@ struct KeySequence {
 //   starts the next key. Complete sequences that are no key (mouse reports,
 //   focus events, replies to queries, OSC/DCS/APC strings) and ones longer
 //   than maxSequenceLength are dropped whole: they give nothing, never an
-//   Esc and never stray characters.
+//   Esc and never stray characters. The terminal's answers among them
+//   (DCS strings, DA1's reply) are kept whole for takeAnswers.
 // - Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is dropped: pasted text
 //   would page through the file blindly. A paste whose end marker never
 //   comes ends at the first gap of pasteTimeout.
@@ -91,6 +87,9 @@ class KeyDecoder {
     // Drops every byte that waits (type-ahead). A paste or an overlong
     // sequence being skipped stays skipped.
     void clear();
+    // The terminal's answers that input held since the last call, in order.
+    std::vector<std::string> takeAnswers();
+    bool hasAnswers() const { return !answers_.empty(); }
 
   private:
     struct Byte {
@@ -101,9 +100,10 @@ class KeyDecoder {
     enum class Skipping { nothing, sequenceTail, stringTail, paste };
     struct Outcome {
         std::size_t consume = 0;
-        std::optional<KeyText> key;
+        std::optional<KeyText> key{};
         Skipping skipping = Skipping::nothing;
         bool endsPaste = false;
+        bool answer = false;  // the bytes consumed are an answer to a question
     };
     // `outcome` applies at once, or only from `until` on when more bytes
     // might still complete the input.
@@ -123,6 +123,7 @@ class KeyDecoder {
     std::deque<Byte> pending_;
     Skipping skipping_ = Skipping::nothing;
     KeyClock::time_point lastConsumed_{};
+    std::vector<std::string> answers_;
 };
 
 }  // namespace tomepeek

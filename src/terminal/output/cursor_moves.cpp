@@ -41,8 +41,8 @@ CursorMover::CursorMover(const Screen& model, TerminalState& state,
       caps_(capabilities),
       out_(out),
       glyphs_(glyphs),
-      ecmaMoves_(capabilities.ecmaCursorMoves),
-      lineFeeds_(capabilities.ecmaCursorMoves && !state.lineFeedReturns),
+      moves_(capabilities.moves),
+      lineFeeds_(capabilities.moves.lineFeed && !state.lineFeedReturns),
       wraps_(capabilities.marginWraps) {}
 
 void CursorMover::moveTo(int row, int column, bool glyphNext) {
@@ -58,11 +58,14 @@ void CursorMover::moveTo(int row, int column, bool glyphNext) {
 }
 
 int CursorMover::addressLength(int row, int column) const {
-    return ecmaMoves_ ? ecmaAddressLength(row, column) : NO_WAY - 1;
+    if (moves_.addressDefaults) return ecmaAddressLength(row, column);
+    address_.clear();
+    appendCursorAddress(address_, caps_.cursorAddress, row, column);
+    return static_cast<int>(address_.size());
 }
 
 void CursorMover::putAddress(int row, int column) {
-    if (!ecmaMoves_) {
+    if (!moves_.addressDefaults) {
         appendCursorAddress(out_.flushed(), caps_.cursorAddress, row, column);
         return;
     }
@@ -112,22 +115,23 @@ int CursorMover::cheapestAlong(Path& path, int row, int from, int to) const {
     if (to == from) {
         take(Along::none, 0, 0, false);
     } else if (from != 0 && to > from) {
-        const int forward = relativeMoveLength(to - from);
+        const int forward = moves_.forward ? relativeMoveLength(to - from) : NO_WAY;
         take(Along::forward, to - from, forward, false);
-        take(Along::rewrite, to - from, rewriteLength(row, from, to, forward), false);
+        take(Along::rewrite, to - from, rewriteLength(row, from, to, std::min(forward, best)),
+             false);
     } else if (from != 0) {
-        take(Along::backspaces, from - to, from - to, false);
-        take(Along::backward, from - to, relativeMoveLength(from - to), false);
+        if (moves_.backspace) take(Along::backspaces, from - to, from - to, false);
+        if (moves_.backward) take(Along::backward, from - to, relativeMoveLength(from - to), false);
     }
     // CR, then on to the column: at least a byte, four when there is a move after it.
-    if (best <= (to > 1 ? 2 : 1)) return best;
+    if (!moves_.carriageReturn || best <= (to > 1 ? 2 : 1)) return best;
     if (to == 1) {
         take(Along::none, 0, 1, true);
     } else {
-        const int forward = relativeMoveLength(to - 1);
+        const int forward = moves_.forward ? relativeMoveLength(to - 1) : NO_WAY;
         take(Along::forward, to - 1, 1 + forward, true);
-        take(Along::rewrite, to - 1, 1 + rewriteLength(row, 1, to, std::min(forward, best - 1)),
-             true);
+        take(Along::rewrite, to - 1,
+             1 + rewriteLength(row, 1, to, std::min(forward, std::max(best - 1, 0))), true);
     }
     return best;
 }
@@ -146,23 +150,27 @@ CursorMover::Path CursorMover::cheapestPath(int row, int column, bool glyphNext)
             path.length = 0;
             return path;
         }
-        if (!wraps_ || !ecmaMoves_ || row <= fromRow) return absolute;
+        if (!wraps_ || !moves_.carriageReturn || !moves_.lineFeed || row <= fromRow) {
+            return absolute;
+        }
         path.returnFirst = true;
         spent = 2;
         ++fromRow;
         fromColumn = 1;
     }
-    if (!ecmaMoves_) return absolute;
     const int down = row - fromRow;
     path.down = static_cast<std::int8_t>(down);
     if (down > 0) {
-        const int cud = relativeMoveLength(down);
+        const int cud = moves_.down ? relativeMoveLength(down) : NO_WAY;
         path.lineFeeds = lineFeeds_ && down < cud;
+        if (!path.lineFeeds && !moves_.down) return absolute;
         spent += path.lineFeeds ? down : cud;
     } else if (down < 0) {
+        if (!moves_.up) return absolute;
         spent += relativeMoveLength(-down);
     }
     path.length = spent + cheapestAlong(path, row, fromColumn, column);
+    if (path.length >= NO_WAY) return absolute;
     // An address takes three bytes at the least.
     if (path.length <= 3 || path.length < addressLength(row, column)) return path;
     return absolute;

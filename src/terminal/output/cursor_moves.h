@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "console/screen.h"
 #include "terminal/capabilities/terminal_capabilities.h"
 #include "terminal/output/frame_output.h"
@@ -18,9 +20,9 @@ inline int relativeMoveLength(int n) {
 }
 
 // Takes the terminal's cursor to a cell by the fewest bytes: the cell's
-// address, or from where the cursor stands the terminal's short moves (CR,
-// LF, BS, CUU/CUD/CUF/CUB) or the cells on the way written again. Keeps the
-// cursor's place in the terminal's state.
+// address, or from where the cursor stands those of the short moves (CR,
+// LF, BS, CUU/CUD/CUF/CUB) that the terminal has, or the cells on the way
+// written again. Keeps the cursor's place in the terminal's state.
 class CursorMover {
   public:
     CursorMover(const Screen& model, TerminalState& state, const TerminalCapabilities& capabilities,
@@ -46,9 +48,10 @@ class CursorMover {
     const TerminalCapabilities& caps_;
     FrameOutput& out_;
     const PackedGlyphs& glyphs_;
-    bool ecmaMoves_;
+    CursorMoves moves_;
     bool lineFeeds_;
     bool wraps_;
+    mutable std::string address_;  // a worked-out address, to count its bytes
 };
 
 }  // namespace tomepeek

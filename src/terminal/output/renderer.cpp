@@ -55,7 +55,15 @@ class FrameWriter {
     // colours, and every cell is painted.
     void clearAll() {
         out_.put(caps_.resetAttributes);
-        state_.currentAttribute = TerminalState::PLAIN_RENDITION;
+        state_.currentAttribute = caps_.resetAttributes.empty() ? TerminalState::UNKNOWN_RENDITION
+                                                                : TerminalState::PLAIN_RENDITION;
+        if (caps_.clearScreen.empty()) {
+            // Every cell is painted instead, from a cursor that may be anywhere.
+            state_.cursorRow = 0;
+            state_.cursorColumn = 0;
+            clearedKnown_ = false;
+            return;
+        }
         const int blank = clearsToTheModelsEdges() ? commonestErasableBlank() : -1;
         if (blank >= 0) setAttribute(blank);
         out_.put(caps_.clearScreen);
@@ -106,12 +114,28 @@ class FrameWriter {
 
     // Cells column..stop-1 of the row, all in `attribute`.
     void paintRun(int row, Cells cells, int column, int stop, std::uint8_t attribute) {
+        if (stop - 1 == state_.columns) {
+            paintRunToTheEdge(row, cells, column, stop, attribute);
+            return;
+        }
+        moveTo(row, column, stop > column);
+        setAttribute(attribute);
+        writeRun(cells, column, stop);
+        state_.cursorColumn = stop;
+    }
+
+    // A run that ends in the terminal's last column.
+    void paintRunToTheEdge(int row, Cells cells, int column, int stop, std::uint8_t attribute) {
         // The last cell of the terminal's last row, with autowrap on, is
         // written with autowrap off: a terminal that wraps at once would
         // scroll. Turning autowrap off may cancel a pending wrap, so the
         // cursor must not be left to wrap into that cell.
-        const bool corner = wraps_ && row == state_.rows && stop - 1 == state_.columns;
-        const int plainStop = corner ? stop - 1 : stop;
+        const bool lastRow = row == state_.rows;
+        const bool corner = wraps_ && lastRow;
+        // A terminal that wraps at once, and cannot be told not to, would
+        // scroll at its last cell: that one cell stays as it is.
+        const bool scrolls = caps_.wrapsAtOnce && lastRow;
+        const int plainStop = corner || scrolls ? stop - 1 : stop;
         moveTo(row, column, plainStop > column);
         setAttribute(attribute);
         if (plainStop > column) writeRun(cells, column, plainStop);
@@ -120,9 +144,12 @@ class FrameWriter {
             writeRun(cells, plainStop, stop);
             out_.put(caps_.enableAutoMargins);
         }
-        state_.cursorColumn = stop;
-        if (stop > state_.columns) {
-            state_.cursorColumn = wraps_ && !corner ? stop : state_.columns;
+        state_.cursorColumn = scrolls ? plainStop : wraps_ && !corner ? stop : state_.columns;
+        // Without rmam the corner's cell leaves the wrap pending; a terminal
+        // that wraps at once has gone on to the next row.
+        if ((corner && caps_.disableAutoMargins.empty()) || (caps_.wrapsAtOnce && !scrolls)) {
+            state_.cursorRow = 0;
+            state_.cursorColumn = 0;
         }
     }
 
@@ -252,7 +279,7 @@ class FrameWriter {
 
     void setAttribute(int attribute) {
         if (attribute == state_.currentAttribute) return;
-        putRendition(out_, caps_.colourForm, state_.currentAttribute, attribute);
+        putRendition(out_, caps_, state_.currentAttribute, attribute);
         state_.currentAttribute = attribute;
     }
 
@@ -278,8 +305,12 @@ std::string renderFrame(const Screen& model, TerminalState& state,
 
     const bool everything = !state.contentsKnown;
     int rowsToPaint = 0;
+    const bool anyStale = state.staleRows.any();
+    const auto stale = [&state, anyStale](int row) {
+        return anyStale && state.staleRows.test(static_cast<std::size_t>(row - 1));
+    };
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        if (everything || model.rowChanged(row)) ++rowsToPaint;
+        if (everything || model.rowChanged(row) || stale(row)) ++rowsToPaint;
     }
     out.reserve(static_cast<std::size_t>(rowsToPaint) * (capabilities.utf8 ? 160 : 100) + 64);
 
@@ -288,9 +319,12 @@ std::string renderFrame(const Screen& model, TerminalState& state,
         if (everything) writer.clearAll();
         const bool paintAll = everything && !writer.clearedKnown();
         for (int row = 1; row <= writer.height(); ++row) {
-            if (everything || model.rowChanged(row)) writer.paintRow(row, paintAll);
+            if (everything || model.rowChanged(row) || stale(row)) {
+                writer.paintRow(row, paintAll || stale(row));
+            }
         }
         state.contentsKnown = true;
+        state.staleRows.reset();
 
         if (final && writer.height() > 0 && writer.width() > 0) {
             writer.moveTo(std::min(model.cursorRow(), writer.height()),
@@ -300,6 +334,11 @@ std::string renderFrame(const Screen& model, TerminalState& state,
         if (model.pendingBells() > 0) writer.put(capabilities.bell);
     }
     return out;
+}
+
+void repaintEveryCell(TerminalState& state) {
+    state.currentAttribute = TerminalState::UNKNOWN_RENDITION;
+    if (state.contentsKnown) state.staleRows.set();
 }
 
 std::string lineForTheShell(const Screen& model, const TerminalState& state,

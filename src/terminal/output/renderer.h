@@ -16,6 +16,11 @@ namespace tomepeek {
 std::string renderFrame(const Screen& model, TerminalState& state,
                         const TerminalCapabilities& capabilities, bool final = false);
 
+// The terminal shows the model, but in another colour form than the one
+// now chosen: the next frame paints every cell again over what is there
+// (clearing first would flash).
+void repaintEveryCell(TerminalState& state);
+
 // Sent after the final frame: when the row the cursor stands on in the
 // terminal (the model's cursor clipped to the window of `state`) shows text
 // from the cursor on, a line end in the default colours, so the shell's

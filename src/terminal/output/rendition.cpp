@@ -104,17 +104,44 @@ void addColour(Parameters& parameters, ColourForm form, int pcColour, int layer)
     }
 }
 
+// What of bold, reverse video and blink the terminal can show: each needs
+// a way back off, its own or the reset.
+struct Switches {
+    bool bold;
+    bool reverse;
+    bool blink;
+    bool turnsOff;
+};
+
+Switches switchesOf(const SgrParameters& sgr) {
+    const bool undone = sgr.reset || sgr.turnsOff;
+    return {sgr.bold && undone, sgr.reverse && undone, sgr.blink && undone, sgr.turnsOff};
+}
+
+// One switch from `was` to `wanted`; false when it must go off and only a
+// reset can do that.
+bool addSwitch(Parameters& parameters, bool usable, bool was, bool wanted, int on, int off,
+               bool turnsOff) {
+    if (!usable || was == wanted) return true;
+    if (!wanted && !turnsOff) return false;
+    parameters.add(wanted ? on : off);
+    return true;
+}
+
 // The SGR parameters that take the rendition from `from` (an attribute,
-// or PLAIN_RENDITION) to `to`.
-void addChanges(Parameters& parameters, ColourForm form, int from, int to) {
+// or PLAIN_RENDITION) to `to`; false when they cannot without a reset.
+bool addChanges(Parameters& parameters, ColourForm form, const Switches& switches, int from,
+                int to) {
     const bool fresh = from == TerminalState::PLAIN_RENDITION;
-    if (blinks(to) != (!fresh && blinks(from))) parameters.add(blinks(to) ? 5 : 25);
+    bool possible = addSwitch(parameters, switches.blink, !fresh && blinks(from), blinks(to), 5, 25,
+                              switches.turnsOff);
     if (form == ColourForm::none) {
-        if (bold(to) != (!fresh && bold(from))) parameters.add(bold(to) ? 1 : 22);
-        if (reversedWithoutColour(to) != (!fresh && reversedWithoutColour(from))) {
-            parameters.add(reversedWithoutColour(to) ? 7 : 27);
-        }
-        return;
+        possible = addSwitch(parameters, switches.bold, !fresh && bold(from), bold(to), 1, 22,
+                             switches.turnsOff) &&
+                   possible;
+        return addSwitch(parameters, switches.reverse, !fresh && reversedWithoutColour(from),
+                         reversedWithoutColour(to), 7, 27, switches.turnsOff) &&
+               possible;
     }
     if (fresh || foregroundOf(to) != foregroundOf(from)) {
         addColour(parameters, form, foregroundOf(to), 30);
@@ -122,32 +149,39 @@ void addChanges(Parameters& parameters, ColourForm form, int from, int to) {
     if (fresh || backgroundOf(to) != backgroundOf(from)) {
         addColour(parameters, form, backgroundOf(to), 40);
     }
+    return possible;
 }
 
 }  // namespace
 
-// ECMA-48 SGR, built here rather than taken from terminfo: every terminal
-// that shows a form understands it. Only what changed is sent, or a reset
-// (an empty first parameter) and what the attribute sets, whichever is
-// shorter.
-void putRendition(FrameOutput& out, ColourForm form, int current, int attribute) {
+// ECMA-48 SGR, joined from the parameters the entry shows the terminal
+// takes. Only what changed is sent, or a reset (an empty first parameter)
+// and what the attribute sets, whichever is shorter; what the terminal
+// cannot show is left out.
+void putRendition(FrameOutput& out, const TerminalCapabilities& capabilities, int current,
+                  int attribute) {
+    const ColourForm form = capabilities.colourForm;
+    const Switches switches = switchesOf(capabilities.renditions);
+    const bool resets = capabilities.renditions.reset;
     Parameters changes;
     Parameters fresh;
-    addChanges(fresh, form, TerminalState::PLAIN_RENDITION, attribute);
+    addChanges(fresh, form, switches, TerminalState::PLAIN_RENDITION, attribute);
     const bool known = current != TerminalState::UNKNOWN_RENDITION;
-    if (known) addChanges(changes, form, current, attribute);
+    const bool changeable = known && addChanges(changes, form, switches, current, attribute);
     const std::size_t resetLength = fresh.size() == 0 ? 0 : fresh.size() + 1;
-    if (known && changes.size() <= resetLength) {
-        // Attributes that look alike without colour need no sequence.
+    if (changeable && (changes.size() <= resetLength || !resets)) {
+        // Attributes that look alike on this terminal need no sequence.
         if (changes.size() == 0) return;
         out.put("\x1b[");
         out.put(changes.text());
-    } else {
+    } else if (resets) {
         out.put("\x1b[");
         if (fresh.size() > 0) {
             out.put(';');
             out.put(fresh.text());
         }
+    } else {
+        return;
     }
     out.put('m');
 }

@@ -23,7 +23,8 @@ constexpr bool reversedWithoutColour(int attribute) {
 
 // The SGR that takes the terminal's rendition from `current` (an attribute,
 // or TerminalState's unknown or plain rendition) to `attribute`, in the
-// terminal's colour form.
-void putRendition(FrameOutput& out, ColourForm form, int current, int attribute);
+// terminal's colour form with the parameters it takes.
+void putRendition(FrameOutput& out, const TerminalCapabilities& capabilities, int current,
+                  int attribute);
 
 }  // namespace tomepeek

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 
 #include "console/screen.h"
 
@@ -18,6 +19,9 @@ struct TerminalState {
     bool lineFeedReturns = false;
     bool contentsKnown = false;  // false: repaint everything (start, resize, continue)
     std::array<ScreenRow, SCREEN_ROWS> shown{};
+    // Rows shown with the right cells in another colour form: painted again
+    // whole, over what is there.
+    std::bitset<SCREEN_ROWS> staleRows;
     int cursorRow = 0;  // 0: unknown
     // 0: unknown (the row may still be known); columns + 1: past the last
     // column with autowrap on, where the next character starts the next row.

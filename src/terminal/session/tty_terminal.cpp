@@ -61,7 +61,8 @@ bool isConsole(int fd, int device) {
 
 std::unique_ptr<TtyTerminal> TtyTerminal::open() {
     const bool utf8 = localeIsUtf8();
-    TerminalCapabilities caps = loadTerminalCapabilities(TerminalEnvironment::ofProcess(), utf8);
+    const TerminalEnvironment environment = TerminalEnvironment::ofProcess();
+    TerminalCapabilities caps = loadTerminalCapabilities(environment, utf8);
     UniqueFd device(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (!device) {
         // Frames on standard output go to a file or a pipe, not to TERM's terminal.
@@ -91,7 +92,9 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open() {
                                std::strerror(errno));
     }
     const int fd = device.get();
+    ColourProbe colourProbe = ColourProbe::plan(environment, caps);
     auto terminal = std::make_unique<TtyTerminal>(Key{}, fd, fd, std::move(caps));
+    terminal->colourProbe_ = colourProbe;
     terminal->enterConsole(std::move(device), *saved);
     return terminal;
 }
@@ -195,6 +198,7 @@ void TtyTerminal::handleSignals(Screen& screen) {
 }
 
 void TtyTerminal::suspend(Screen& screen) {
+    awaitLastAnswer();
     if (!away_) {
         // Waits for nothing: a stop is honoured even when the terminal does not read.
         std::string bytes = frameBytes(screen, true);
@@ -265,10 +269,13 @@ bool TtyTerminal::send(std::string_view bytes) {
 
 void TtyTerminal::present(Screen& screen) {
     if (!active_) return;
+    takeColourAnswers();
+    const std::string questions = colourQuestionsOnce();
     // A frame dropped for a stop is drawn again once continued.
     do {
         handleSignals(screen);
-    } while (!draw(screen, false));
+    } while (!draw(screen, false, questions));
+    if (!questions.empty()) afterColourQuestions();
 }
 
 bool TtyTerminal::interruptPending() {
@@ -387,6 +394,7 @@ void TtyTerminal::restore() noexcept {
         if (started_) send(endBytes_);
         return;
     }
+    awaitLastAnswer();
     giveBack(endBytes_);
     console_->crashHandlers.reset();
     console_->relay.reset();

@@ -9,6 +9,7 @@
 
 #include "console/program_end.h"
 #include "console/terminal.h"
+#include "terminal/capabilities/colour_probe.h"
 #include "terminal/capabilities/terminal_capabilities.h"
 #include "terminal/keys/key_decoder.h"
 #include "terminal/output/renderer.h"
@@ -94,8 +95,15 @@ class TtyTerminal final : public Terminal {
     int wakeDescriptor() const;
     void readInput();
 
+    // Asking the terminal for its colours (colour_answers.cpp).
+    std::string colourQuestionsOnce();
+    void afterColourQuestions();
+    void takeColourAnswers();
+    void awaitLastAnswer() noexcept;
+
     TerminalCapabilities capabilities_;
     KeyDecoder decoder_;
+    ColourProbe colourProbe_;
     std::string endBytes_;  // made once: restore must not allocate
     TerminalState state_;
     std::optional<Console> console_;
