@@ -277,10 +277,12 @@ class Background(JobTest):
                 drawn = len(self.pump())
                 self.command("bg")
                 self.next_event("continued")
+                # It waits for the foreground as a job started with `&` does.
+                self.assertEqual(self.next_event("stopped"), "SIGTTOU")
                 if stop == signal.SIGSTOP:
-                    # Stopped without warning, it gives the terminal back now.
-                    self.wait_until(lambda: SHOW_CURSOR in self.output[drawn:],
-                                    "the terminal is given back")
+                    # Stopped without warning, it gave the terminal back first.
+                    self.assertIn(SHOW_CURSOR, self.pump()[drawn:])
+                self.assert_modes_restored()
                 self.command("kill SIGTERM")
                 self.assertEqual(self.ended()[0], 128 + signal.SIGTERM)
                 self.assert_modes_restored()

@@ -27,8 +27,8 @@ bool isRaw(const termios& modes) {
 }
 
 // What main does: the terminal is let go before the process dies of the signal.
-int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen&)>& body) {
-    auto terminal = TtyTerminal::open();
+int untilTermination(int reportFd, const std::function<void(SessionTerminal&, Screen&)>& body) {
+    auto terminal = SessionTerminal::open();
     Screen screen;
     screen.writeText("READY");
     try {
@@ -43,7 +43,7 @@ int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen
     return 0;
 }
 
-void keysUntilQ(TtyTerminal& terminal, Screen& screen) {
+void keysUntilQ(SessionTerminal& terminal, Screen& screen) {
     while (awaitKey(terminal, screen) != "q") {
     }
 }
@@ -57,7 +57,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, STDIN_FILENO);
         ::dup2(devNull, STDOUT_FILENO);
-        auto terminal = TtyTerminal::open();
+        auto terminal = SessionTerminal::open();
         Screen screen;
         screen.writeText("READY");
         terminal->present(screen);
@@ -92,7 +92,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
 
 TEST(TtyTerminal, KnowsWhenStandardStreamsAreTheConsole) {
     PtySession session([](int reportFd) {
-        auto terminal = TtyTerminal::open();
+        auto terminal = SessionTerminal::open();
         report(reportFd, std::string("console ") +
                              (terminal->standardInputIsConsole() ? "1" : "0") +
                              (terminal->standardOutputIsConsole() ? "1" : "0"));
@@ -172,7 +172,7 @@ TEST(TtyTerminal, CrashRestoresTheTerminalAndStillDiesOfTheCrash) {
     for (const int signal : {SIGSEGV, SIGTRAP, SIGSYS}) {
         SCOPED_TRACE(strsignal(signal));
         PtySession session([signal](int reportFd) {
-            return untilTermination(reportFd, [signal](TtyTerminal&, Screen&) { ::raise(signal); });
+            return untilTermination(reportFd, [signal](SessionTerminal&, Screen&) { ::raise(signal); });
         });
         const termios before = session.initialModes();
         EXPECT_EQ(session.awaitExit(), 100 + signal);
@@ -185,7 +185,7 @@ TEST(TtyTerminal, DumbTerminalIsRefusedBeforeAnythingChanges) {
     PtySession session([](int reportFd) {
         ::setenv("TERM", "dumb", 1);
         try {
-            TtyTerminal::open();
+            SessionTerminal::open();
         } catch (const TerminalUnusable& unusable) {
             report(reportFd, unusable.what());
             return 0;
