@@ -7,9 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 #include "support/pty_session.h"
+#include "support/test_terminal.h"
 
 namespace tomepeek {
 namespace {
@@ -46,6 +48,17 @@ int untilTermination(int reportFd, const std::function<void(SessionTerminal&, Sc
 void keysUntilQ(SessionTerminal& terminal, Screen& screen) {
     while (awaitKey(terminal, screen) != "q") {
     }
+}
+
+// The two-byte escapes of some terminfo entries' end strings (G0 to ASCII,
+// keypad modes), which the test terminal does not read.
+std::string withoutCharacterSetAndKeypadEscapes(std::string bytes) {
+    for (const std::string_view escape : {"\x1b(B", "\x1b=", "\x1b>"}) {
+        for (auto at = bytes.find(escape); at != std::string::npos; at = bytes.find(escape, at)) {
+            bytes.erase(at, escape.size());
+        }
+    }
+    return bytes;
 }
 
 const std::string hideCursor = fallbackCapabilities(true).hideCursor;
@@ -136,6 +149,40 @@ TEST(TtyTerminal, StopRestoresTheTerminalAndContinueRedrawsInRawMode) {
     session.type("q");
     EXPECT_EQ(session.awaitExit(), 0);
     EXPECT_TRUE(sameModes(session.modes(), before));
+}
+
+// The shell's "Stopped" and its prompt go where they go after Esc: below
+// the page, not over its records.
+TEST(TtyTerminal, StopLeavesTheCursorWhereEscWould) {
+    struct Case {
+        bool textOnRow24;
+        int row;  // where the shell starts writing
+    };
+    for (const Case c : {Case{false, 24}, Case{true, 25}}) {
+        SCOPED_TRACE(c.textOnRow24 ? "row 24 shows text" : "row 24 is blank");
+        PtySession session([c](int reportFd) {
+            return untilTermination(reportFd, [c](SessionTerminal& terminal, Screen& screen) {
+                if (c.textOnRow24) {
+                    screen.moveCursor(24, 1);
+                    screen.writeText("LAST ROW");
+                }
+                screen.moveCursor(3, 1);  // where the next record would go
+                keysUntilQ(terminal, screen);
+            });
+        });
+        ASSERT_TRUE(session.awaitReport("ready"));
+        session.type(" ");  // the body's frame is drawn before the wait
+        ::kill(session.worker(), SIGTSTP);
+        ASSERT_TRUE(session.awaitStopped());
+        ASSERT_TRUE(session.awaitOutput(showCursor));
+        test_support::TestTerminal shown(25, 80);
+        shown.feed(withoutCharacterSetAndKeypadEscapes(session.output));
+        EXPECT_EQ(shown.cursorRow(), c.row);
+        EXPECT_EQ(shown.cursorColumn(), 1);
+        ::kill(session.worker(), SIGCONT);
+        session.type("q");
+        EXPECT_EQ(session.awaitExit(), 0);
+    }
 }
 
 TEST(TtyTerminal, UncatchableStopThenContinueReentersRawModeAndRedraws) {
