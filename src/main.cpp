@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "helpfile/posix_file_services.h"
+#include "terminal/session/session_terminal.h"
 #include "terminal/session/signal_relay.h"
 #include "terminal/session/standard_descriptors.h"
-#include "terminal/session/session_terminal.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
 

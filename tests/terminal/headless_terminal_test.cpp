@@ -1,3 +1,5 @@
+#include "terminal/session/headless_terminal.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,7 +17,6 @@
 #include "console/key_text.h"
 #include "console/screen.h"
 #include "support/test_terminal.h"
-#include "terminal/session/headless_terminal.h"
 #include "terminal/session/unique_fd.h"
 
 namespace tomepeek {
@@ -92,9 +93,8 @@ TEST_F(HeadlessRun, KeysAreReadInTheLocalesCharacterSet) {
         ASSERT_EQ(::write(input.write.get(), script.data(), script.size()),
                   static_cast<ssize_t>(script.size()));
         input.write.reset();
-        auto terminal =
-            std::make_unique<HeadlessTerminal>(input.read.get(), output.write.get(),
-                                               fallbackCapabilities(utf8));
+        auto terminal = std::make_unique<HeadlessTerminal>(input.read.get(), output.write.get(),
+                                                           fallbackCapabilities(utf8));
         Screen screen;
         std::vector<KeyText> keys;
         for (KeyText key = awaitKey(*terminal, screen); key != characterKey(27);
@@ -234,7 +234,8 @@ TEST_F(HeadlessRun, AScreenThatCannotBeWrittenEndsTheRunWithTheReason) {
         pipe.read.reset();
         UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
         ASSERT_TRUE(full);
-        const int output = std::string_view(c.output) == "/dev/full" ? full.get() : pipe.write.get();
+        const int output =
+            std::string_view(c.output) == "/dev/full" ? full.get() : pipe.write.get();
         auto terminal = terminalOn(input.read.get(), output);
         Screen screen;
         screen.writeText("NOBODY READS THIS");

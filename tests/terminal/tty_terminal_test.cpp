@@ -219,7 +219,8 @@ TEST(TtyTerminal, CrashRestoresTheTerminalAndStillDiesOfTheCrash) {
     for (const int signal : {SIGSEGV, SIGTRAP, SIGSYS}) {
         SCOPED_TRACE(strsignal(signal));
         PtySession session([signal](int reportFd) {
-            return untilTermination(reportFd, [signal](SessionTerminal&, Screen&) { ::raise(signal); });
+            return untilTermination(reportFd,
+                                    [signal](SessionTerminal&, Screen&) { ::raise(signal); });
         });
         const termios before = session.initialModes();
         EXPECT_EQ(session.awaitExit(), 100 + signal);

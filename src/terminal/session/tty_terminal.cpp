@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "terminal/session/fd_io.h"
@@ -64,8 +65,8 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(UniqueFd device, TerminalCapabili
     if (!saved) {
         throw TerminalUnusable("tomepeek: cannot read the terminal's modes: " + systemReason());
     }
-    auto terminal = std::make_unique<TtyTerminal>(Key{}, std::move(device), *saved,
-                                                  std::move(capabilities));
+    auto terminal =
+        std::make_unique<TtyTerminal>(Key{}, std::move(device), *saved, std::move(capabilities));
     if (!terminal->take()) {
         const std::string reason = systemReason();
         terminal->release();
@@ -130,7 +131,7 @@ void TtyTerminal::suspend(Screen& screen) {
         giveBack(bytes);
     }
     ownership_ = Ownership::stopped;
-    relay_->stopProcess();
+    relay().stopProcess();
     resume();
 }
 
@@ -153,8 +154,8 @@ void TtyTerminal::awaitForegroundAway() {
     // The wait ends with the continue that comes with `fg`, with a
     // termination sent with its continue (`kill %1`), or with an error when
     // the shell has gone and nobody could continue it.
-    const SignalRelay::InterruptingCalls interrupting(*relay_);
-    if (relay_->anyPending()) return;
+    const SignalRelay::InterruptingCalls interrupting(relay());
+    if (relay().anyPending()) return;
     switch (awaitForegroundOnce(device_.get())) {
         case Foreground::owned:
             if (!take()) lose(systemReason());
@@ -163,7 +164,7 @@ void TtyTerminal::awaitForegroundAway() {
             return;
         case Foreground::notStopped:
             // SIGTTOU ignored or blocked: only a signal can tell.
-            waitReadable(-1, relay_->wakeDescriptor(), std::chrono::milliseconds{-1});
+            waitReadable(-1, relay().wakeDescriptor(), std::chrono::milliseconds{-1});
             return;
         case Foreground::failed:
             lose(systemReason());
@@ -188,14 +189,20 @@ void TtyTerminal::release() noexcept {
     relay_.reset();
 }
 
+// Present until release(), and asked for only before it.
+SignalRelay& TtyTerminal::relay() {
+    if (!relay_) throw std::logic_error("the terminal's signals asked for after its release");
+    return *relay_;
+}
+
 void TtyTerminal::throwOnTermination() {
     if (!relay_ || !relay_->terminationPending()) return;
-    throw TerminationRequested{relay_->take().termination};
+    throw TerminationRequested{relay().take().termination};
 }
 
 void TtyTerminal::handleSignals(Screen& screen) {
     if (!relay_) return;
-    for (PendingSignals pending = relay_->take(); pending.any(); pending = relay_->take()) {
+    for (PendingSignals pending = relay().take(); pending.any(); pending = relay().take()) {
         if (pending.termination != 0) throw TerminationRequested{pending.termination};
         if (pending.stop) {
             suspend(screen);
@@ -214,7 +221,7 @@ void TtyTerminal::handleSignals(Screen& screen) {
 // frame to go out.
 bool TtyTerminal::send(std::string_view bytes) {
     if (bytes.empty()) return true;
-    SignalRelay& signals = *relay_;
+    SignalRelay& signals = relay();
     const auto woken = [&signals] {
         signals.clearWake();
         return signals.leavingPending();
@@ -253,7 +260,7 @@ void TtyTerminal::waitForInput(Screen& screen) {
 }
 
 void TtyTerminal::awaitKeyOrSignal(Screen& screen) {
-    if (waitReadable(keys_.descriptor(), relay_->wakeDescriptor(), keys_.timeout()).woken) {
+    if (waitReadable(keys_.descriptor(), relay().wakeDescriptor(), keys_.timeout()).woken) {
         present(screen);
     }
 }
@@ -278,12 +285,12 @@ void TtyTerminal::pause(std::chrono::milliseconds length) {
     const auto until = KeyClock::now() + length;
     for (;;) {
         // A termination is acted on at the next wait.
-        if (relay_->terminationPending()) return;
+        if (relay().terminationPending()) return;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - KeyClock::now());
         if (left.count() <= 0) return;
         // Other signals keep their flags for the next present; only the
         // wake-up bytes go, so the pipe does not keep the sleep from sleeping.
-        if (waitReadable(-1, relay_->wakeDescriptor(), left).woken) relay_->clearWake();
+        if (waitReadable(-1, relay().wakeDescriptor(), left).woken) relay().clearWake();
     }
 }
 

@@ -76,6 +76,7 @@ class TtyTerminal final : public SessionTerminal {
     void release() noexcept;                         // any -> released
 
     void giveBack(std::string_view bytes) noexcept;
+    SignalRelay& relay();
     void handleSignals(Screen& screen);
     void throwOnTermination();
     bool send(std::string_view bytes);
