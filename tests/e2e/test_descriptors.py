@@ -158,7 +158,6 @@ class ClosedStandardDescriptors(unittest.TestCase):
 
 # The sanitizers' run time makes pipes of its own to check memory, so under
 # a low descriptor limit it reports errors that are not there.
-@unittest.skipIf(sanitized(), "the sanitizers need descriptors of their own")
 class UnwritableOutput(unittest.TestCase):
     """Without a terminal the screen goes to standard output: when it cannot
     be written the run ends with the reason, not with success."""
@@ -183,6 +182,7 @@ class UnwritableOutput(unittest.TestCase):
                 self.assertIn(b"tomepeek: cannot write the screen: " + reason, result.stderr)
 
 
+@unittest.skipIf(sanitized(), "the sanitizers need descriptors of their own")
 class DescriptorLimits(TerminalTest):
     """On a terminal, too few descriptors end in a message, never an abort."""
 
