@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "helpfile/posix_file_services.h"
+#include "terminal/session/session_terminal.h"
 #include "terminal/session/signal_relay.h"
 #include "terminal/session/standard_descriptors.h"
-#include "terminal/session/tty_terminal.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 // The system refused a resource (a descriptor, a pipe, a signal handler,
 // memory): said on stderr once the terminal is as it was found.
-int endForWant(const char* reason, std::unique_ptr<tomepeek::TtyTerminal>& terminal) {
+int endForWant(const char* reason, std::unique_ptr<tomepeek::SessionTerminal>& terminal) {
     const bool started = terminal != nullptr;
     terminal.reset();
     std::fprintf(stderr, "tomepeek: %s: %s\n", started ? "stopped" : "cannot start", reason);
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return static_cast<int>(ExitStatus::runTimeError);
     }
-    std::unique_ptr<TtyTerminal> terminal;
+    std::unique_ptr<SessionTerminal> terminal;
     try {
-        terminal = TtyTerminal::open();
+        terminal = SessionTerminal::open();
         PosixFileServices files(PosixFileServices::identityOf(STDOUT_FILENO));
         Program program(*terminal, files, std::vector<std::string>(argv + 1, argv + argc));
         const ExitStatus status = runProgram(program);

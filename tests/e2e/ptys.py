@@ -1,4 +1,6 @@
-"""What a forked child does to run on a pty as a terminal program does."""
+"""What a forked child does to run on a pty as a terminal program does, and
+what its parent does to learn how an orphan ended."""
+import ctypes
 import fcntl
 import os
 import termios
@@ -11,3 +13,11 @@ def take_as_controlling_terminal(slave):
     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
     for fd in (0, 1, 2):
         os.dup2(slave, fd)
+
+
+def become_subreaper():
+    """Orphans among this process's descendants come to it, so that how
+    they end can be read with waitpid."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(36, 1, 0, 0, 0) != 0:  # PR_SET_CHILD_SUBREAPER
+        raise OSError(ctypes.get_errno(), "prctl")

@@ -158,6 +158,30 @@ class ClosedStandardDescriptors(unittest.TestCase):
 
 # The sanitizers' run time makes pipes of its own to check memory, so under
 # a low descriptor limit it reports errors that are not there.
+class UnwritableOutput(unittest.TestCase):
+    """Without a terminal the screen goes to standard output: when it cannot
+    be written the run ends with the reason, not with success."""
+
+    def test_a_screen_that_cannot_be_written(self):
+        workdir = tempfile.mkdtemp(prefix="tomepeek-out-")
+        self.addCleanup(shutil.rmtree, workdir, True)
+        with open(os.path.join(workdir, NAME), "wb") as f:
+            f.write(numbered(30))
+        closed_read, closed_write = os.pipe()
+        os.close(closed_read)  # the reader is gone before the first frame
+        self.addCleanup(os.close, closed_write)
+        full = open("/dev/full", "wb")
+        self.addCleanup(full.close)
+        for what, output, reason in (("/dev/full", full, b"No space left on device"),
+                                     ("a closed pipe", closed_write, b"Broken pipe")):
+            with self.subTest(what):
+                result = subprocess.run([BINARY, *ARGS], cwd=workdir, stdin=subprocess.DEVNULL,
+                                        stdout=output, stderr=subprocess.PIPE,
+                                        start_new_session=True, timeout=20)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b"tomepeek: cannot write the screen: " + reason, result.stderr)
+
+
 @unittest.skipIf(sanitized(), "the sanitizers need descriptors of their own")
 class DescriptorLimits(TerminalTest):
     """On a terminal, too few descriptors end in a message, never an abort."""

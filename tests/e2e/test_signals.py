@@ -12,7 +12,7 @@ import time
 import unittest
 
 from harness import BINARY, numbered
-from ptys import take_as_controlling_terminal
+from ptys import become_subreaper, take_as_controlling_terminal
 
 JOBSHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jobshell.py")
 ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
@@ -57,9 +57,13 @@ class JobTest(unittest.TestCase):
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-            os.waitpid(self.shell, 0)
+            try:
+                os.waitpid(self.shell, 0)
+            except ChildProcessError:
+                pass  # it left and was waited for
             for fd in (self.master, self.slave, self.commands, self.events):
-                os.close(fd)
+                if fd is not None:
+                    os.close(fd)
             self.shell = None
 
     def open_pty(self):
@@ -277,14 +281,70 @@ class Background(JobTest):
                 drawn = len(self.pump())
                 self.command("bg")
                 self.next_event("continued")
+                # It waits for the foreground as a job started with `&` does.
+                self.assertEqual(self.next_event("stopped"), "SIGTTOU")
                 if stop == signal.SIGSTOP:
-                    # Stopped without warning, it gives the terminal back now.
-                    self.wait_until(lambda: SHOW_CURSOR in self.output[drawn:],
-                                    "the terminal is given back")
+                    # Stopped without warning, it gave the terminal back first.
+                    self.assertIn(SHOW_CURSOR, self.pump()[drawn:])
+                self.assert_modes_restored()
                 self.command("kill SIGTERM")
                 self.assertEqual(self.ended()[0], 128 + signal.SIGTERM)
                 self.assert_modes_restored()
                 self.assert_cursor_shown_at_end()
+
+
+class LeftBehind(JobTest):
+    """Away in the background when its shell goes or its terminal hangs up,
+    whatever SIGHUP's disposition: it ends, and nothing is left running."""
+
+    @classmethod
+    def setUpClass(cls):
+        become_subreaper()
+
+    def away_in_the_background(self, hup):
+        self.start_job("foreground+hup-" + hup if hup != "default" else "foreground")
+        self.wait_until(lambda: b"RECORD 0000020" in self.output, "the page is drawn")
+        os.kill(self.pid, signal.SIGTSTP)
+        self.assertEqual(self.next_event("stopped"), "SIGTSTP")
+        self.command("bg")
+        self.next_event("continued")
+        self.assertEqual(self.next_event("stopped"), "SIGTTOU")
+
+    def orphan_ended(self):
+        """The job's exit status in the shell's form, waited for as its reaper."""
+        found = []
+
+        def ended():
+            done, status = os.waitpid(self.pid, os.WNOHANG)
+            if done:
+                found.append(os.WEXITSTATUS(status) if os.WIFEXITED(status)
+                             else 128 + os.WTERMSIG(status))
+            return bool(found)
+        self.wait_until(ended, "the job ends")
+        return found[0]
+
+    def test_its_shell_leaves(self):
+        # The kernel sends an orphaned group with a stopped member SIGHUP and
+        # SIGCONT; after that no one could ever continue it.
+        for hup, code in (("default", 128 + signal.SIGHUP), ("ignored", 1), ("blocked", 1)):
+            with self.subTest(sighup=hup):
+                self.away_in_the_background(hup)
+                self.command("exit")
+                self.assertEqual(os.waitpid(self.shell, 0)[1], 0)
+                self.assertEqual(self.orphan_ended(), code)
+                self.assert_modes_restored()
+                if code == 1:
+                    self.assertIn(b"tomepeek: the terminal cannot be used", self.pump())
+
+    def test_its_terminal_hangs_up(self):
+        # The shell passes the hang-up on as SIGHUP, and SIGCONT since the job is stopped.
+        for hup, code in (("default", 128 + signal.SIGHUP), ("ignored", 1), ("blocked", 1)):
+            with self.subTest(sighup=hup):
+                self.away_in_the_background(hup)
+                os.close(self.master)
+                self.master = None
+                self.reading = False
+                self.assertEqual(self.ended()[0], code)
 
 
 if __name__ == "__main__":

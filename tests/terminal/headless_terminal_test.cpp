@@ -1,3 +1,5 @@
+#include "terminal/session/headless_terminal.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,7 +17,6 @@
 #include "console/key_text.h"
 #include "console/screen.h"
 #include "support/test_terminal.h"
-#include "terminal/session/tty_terminal.h"
 #include "terminal/session/unique_fd.h"
 
 namespace tomepeek {
@@ -34,13 +35,13 @@ struct Pipe {
 };
 
 // A hang is a failure, not a stuck test run.
-class HeadlessTerminal : public ::testing::Test {
+class HeadlessRun : public ::testing::Test {
   protected:
     void SetUp() override { ::alarm(10); }
     void TearDown() override { ::alarm(0); }
 
-    std::unique_ptr<TtyTerminal> terminalOn(int input, int output) {
-        return TtyTerminal::headless(input, output, fallbackCapabilities(true));
+    std::unique_ptr<HeadlessTerminal> terminalOn(int input, int output) {
+        return std::make_unique<HeadlessTerminal>(input, output, fallbackCapabilities(true));
     }
 };
 
@@ -56,7 +57,7 @@ std::string drain(int fd) {
     return bytes;
 }
 
-TEST_F(HeadlessTerminal, KeysComeFromInputAndItsEndActsAsEscForever) {
+TEST_F(HeadlessRun, KeysComeFromInputAndItsEndActsAsEscForever) {
     Pipe input, output;
     const std::string script = "a\x1b[5~\x03";
     ASSERT_EQ(::write(input.write.get(), script.data(), script.size()),
@@ -73,7 +74,7 @@ TEST_F(HeadlessTerminal, KeysComeFromInputAndItsEndActsAsEscForever) {
     EXPECT_FALSE(terminal->standardOutputIsConsole());
 }
 
-TEST_F(HeadlessTerminal, LoneEscStillPendingIsGivenOutAfterItsTimeoutWithoutInputEnding) {
+TEST_F(HeadlessRun, LoneEscStillPendingIsGivenOutAfterItsTimeoutWithoutInputEnding) {
     Pipe input, output;
     ASSERT_EQ(::write(input.write.get(), "\x1b", 1), 1);
     auto terminal = terminalOn(input.read.get(), output.write.get());
@@ -84,7 +85,7 @@ TEST_F(HeadlessTerminal, LoneEscStillPendingIsGivenOutAfterItsTimeoutWithoutInpu
     EXPECT_TRUE(terminal->pollKey().empty());  // the pipe is still open: no invented Esc
 }
 
-TEST_F(HeadlessTerminal, KeysAreReadInTheLocalesCharacterSet) {
+TEST_F(HeadlessRun, KeysAreReadInTheLocalesCharacterSet) {
     // e with acute in Latin-1, then in UTF-8
     const std::string script = "\xE9\xC3\xA9";
     for (const bool utf8 : {false, true}) {
@@ -92,8 +93,8 @@ TEST_F(HeadlessTerminal, KeysAreReadInTheLocalesCharacterSet) {
         ASSERT_EQ(::write(input.write.get(), script.data(), script.size()),
                   static_cast<ssize_t>(script.size()));
         input.write.reset();
-        auto terminal =
-            TtyTerminal::headless(input.read.get(), output.write.get(), fallbackCapabilities(utf8));
+        auto terminal = std::make_unique<HeadlessTerminal>(input.read.get(), output.write.get(),
+                                                           fallbackCapabilities(utf8));
         Screen screen;
         std::vector<KeyText> keys;
         for (KeyText key = awaitKey(*terminal, screen); key != characterKey(27);
@@ -107,7 +108,7 @@ TEST_F(HeadlessTerminal, KeysAreReadInTheLocalesCharacterSet) {
     }
 }
 
-TEST_F(HeadlessTerminal, ClosedInputDoesNotBlock) {
+TEST_F(HeadlessRun, ClosedInputDoesNotBlock) {
     Pipe output;
     int closed = 0;
     {
@@ -119,7 +120,7 @@ TEST_F(HeadlessTerminal, ClosedInputDoesNotBlock) {
     EXPECT_EQ(awaitKey(*terminal, screen), characterKey(27));
 }
 
-TEST_F(HeadlessTerminal, FramesGoToOutputWithStartAndEndSequences) {
+TEST_F(HeadlessRun, FramesGoToOutputWithStartAndEndSequences) {
     Pipe input, output;
     auto terminal = terminalOn(input.read.get(), output.write.get());
     const TerminalCapabilities caps = fallbackCapabilities(true);
@@ -166,7 +167,7 @@ struct Pty {
     }
 };
 
-TEST_F(HeadlessTerminal, TheEndFollowsTheWindowsSizeAtTheEnd) {
+TEST_F(HeadlessRun, TheEndFollowsTheWindowsSizeAtTheEnd) {
     Pipe input;
     Pty pty;
     pty.resize(25, 80);
@@ -197,7 +198,7 @@ TEST_F(HeadlessTerminal, TheEndFollowsTheWindowsSizeAtTheEnd) {
 
 // Frames on a terminal that makes LF CR LF (a tty the program did not put
 // in raw mode) still land where they belong.
-TEST_F(HeadlessTerminal, MovesDownRightWhereLineFeedsReturn) {
+TEST_F(HeadlessRun, MovesDownRightWhereLineFeedsReturn) {
     Pipe input;
     Pty pty;
     pty.resize(25, 80);
@@ -219,17 +220,35 @@ TEST_F(HeadlessTerminal, MovesDownRightWhereLineFeedsReturn) {
     }
 }
 
-TEST_F(HeadlessTerminal, OutputClosedByTheReaderEndsOutputQuietly) {
-    Pipe input, output;
-    output.read.reset();
-    auto terminal = terminalOn(input.read.get(), output.write.get());
-    Screen screen;
-    screen.writeText("NOBODY READS THIS");
-    terminal->present(screen);  // SIGPIPE would kill the test binary here
-    screen.writeText(" NOR THIS");
-    terminal->present(screen);
-    terminal->finish(screen);
-    SUCCEED();
+// SIGPIPE would kill the test binary on the closed pipe: the run must end
+// with the reason instead, and nothing more is written.
+TEST_F(HeadlessRun, AScreenThatCannotBeWrittenEndsTheRunWithTheReason) {
+    struct Case {
+        const char* output;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"a pipe closed by its reader", "Broken pipe"},
+                          Case{"/dev/full", "No space left on device"}}) {
+        SCOPED_TRACE(c.output);
+        Pipe input, pipe;
+        pipe.read.reset();
+        UniqueFd full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(full);
+        const int output =
+            std::string_view(c.output) == "/dev/full" ? full.get() : pipe.write.get();
+        auto terminal = terminalOn(input.read.get(), output);
+        Screen screen;
+        screen.writeText("NOBODY READS THIS");
+        try {
+            terminal->present(screen);
+            ADD_FAILURE() << "the failed write went unnoticed";
+        } catch (const TerminalUnusable& unusable) {
+            EXPECT_NE(std::string(unusable.what()).find(c.reason), std::string::npos)
+                << unusable.what();
+        }
+        screen.writeText(" NOR THIS");
+        EXPECT_NO_THROW(terminal->finish(screen));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <stdexcept>
+
 namespace tomepeek {
 namespace {
 
@@ -86,6 +88,13 @@ TEST(SignalRelay, PutsThePreviousHandlersBack) {
         ::sigaction(signal, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
     }
+}
+
+TEST(SignalRelay, ASecondOneInTheProcessIsRefusedAndTheFirstKeepsWorking) {
+    SignalRelay relay;
+    EXPECT_THROW(SignalRelay second, std::logic_error);
+    ::raise(SIGWINCH);
+    EXPECT_TRUE(relay.take().resized);
 }
 
 TEST(DieOfSignal, EndsTheProcessByThatSignalEvenIfItWasCaught) {

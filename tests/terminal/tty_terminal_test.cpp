@@ -11,6 +11,8 @@
 
 #include "console/screen.h"
 #include "support/pty_session.h"
+#include "support/test_terminal.h"
+#include "terminal/output/renderer.h"
 #include "terminal/output/terminal_state.h"
 
 namespace tomepeek {
@@ -29,8 +31,8 @@ bool isRaw(const termios& modes) {
 }
 
 // What main does: the terminal is let go before the process dies of the signal.
-int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen&)>& body) {
-    auto terminal = TtyTerminal::open();
+int untilTermination(int reportFd, const std::function<void(SessionTerminal&, Screen&)>& body) {
+    auto terminal = SessionTerminal::open();
     Screen screen;
     screen.writeText("READY");
     try {
@@ -45,9 +47,20 @@ int untilTermination(int reportFd, const std::function<void(TtyTerminal&, Screen
     return 0;
 }
 
-void keysUntilQ(TtyTerminal& terminal, Screen& screen) {
+void keysUntilQ(SessionTerminal& terminal, Screen& screen) {
     while (awaitKey(terminal, screen) != "q") {
     }
+}
+
+// The two-byte escapes of some terminfo entries' end strings (G0 to ASCII,
+// keypad modes), which the test terminal does not read.
+std::string withoutCharacterSetAndKeypadEscapes(std::string bytes) {
+    for (const std::string_view escape : {"\x1b(B", "\x1b=", "\x1b>"}) {
+        for (auto at = bytes.find(escape); at != std::string::npos; at = bytes.find(escape, at)) {
+            bytes.erase(at, escape.size());
+        }
+    }
+    return bytes;
 }
 
 const std::string hideCursor = fallbackCapabilities(true).hideCursor;
@@ -59,7 +72,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
         const int devNull = ::open("/dev/null", O_RDWR);
         ::dup2(devNull, STDIN_FILENO);
         ::dup2(devNull, STDOUT_FILENO);
-        auto terminal = TtyTerminal::open();
+        auto terminal = SessionTerminal::open();
         Screen screen;
         screen.writeText("READY");
         terminal->present(screen);
@@ -94,7 +107,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
 
 TEST(TtyTerminal, KnowsWhenStandardStreamsAreTheConsole) {
     PtySession session([](int reportFd) {
-        auto terminal = TtyTerminal::open();
+        auto terminal = SessionTerminal::open();
         report(reportFd, std::string("console ") +
                              (terminal->standardInputIsConsole() ? "1" : "0") +
                              (terminal->standardOutputIsConsole() ? "1" : "0"));
@@ -140,6 +153,40 @@ TEST(TtyTerminal, StopRestoresTheTerminalAndContinueRedrawsInRawMode) {
     EXPECT_TRUE(sameModes(session.modes(), before));
 }
 
+// The shell's "Stopped" and its prompt go where they go after Esc: below
+// the page, not over its records.
+TEST(TtyTerminal, StopLeavesTheCursorWhereEscWould) {
+    struct Case {
+        bool textOnRow24;
+        int row;  // where the shell starts writing
+    };
+    for (const Case c : {Case{false, 24}, Case{true, 25}}) {
+        SCOPED_TRACE(c.textOnRow24 ? "row 24 shows text" : "row 24 is blank");
+        PtySession session([c](int reportFd) {
+            return untilTermination(reportFd, [c](SessionTerminal& terminal, Screen& screen) {
+                if (c.textOnRow24) {
+                    screen.moveCursor(24, 1);
+                    screen.writeText("LAST ROW");
+                }
+                screen.moveCursor(3, 1);  // where the next record would go
+                keysUntilQ(terminal, screen);
+            });
+        });
+        ASSERT_TRUE(session.awaitReport("ready"));
+        session.type(" ");  // the body's frame is drawn before the wait
+        ::kill(session.worker(), SIGTSTP);
+        ASSERT_TRUE(session.awaitStopped());
+        ASSERT_TRUE(session.awaitOutput(showCursor));
+        test_support::TestTerminal shown(25, 80);
+        shown.feed(withoutCharacterSetAndKeypadEscapes(session.output));
+        EXPECT_EQ(shown.cursorRow(), c.row);
+        EXPECT_EQ(shown.cursorColumn(), 1);
+        ::kill(session.worker(), SIGCONT);
+        session.type("q");
+        EXPECT_EQ(session.awaitExit(), 0);
+    }
+}
+
 TEST(TtyTerminal, UncatchableStopThenContinueReentersRawModeAndRedraws) {
     PtySession session([](int reportFd) { return untilTermination(reportFd, keysUntilQ); });
     ASSERT_TRUE(session.awaitReport("ready"));
@@ -174,7 +221,8 @@ TEST(TtyTerminal, CrashRestoresTheTerminalAndStillDiesOfTheCrash) {
     for (const int signal : {SIGSEGV, SIGTRAP, SIGSYS}) {
         SCOPED_TRACE(strsignal(signal));
         PtySession session([signal](int reportFd) {
-            return untilTermination(reportFd, [signal](TtyTerminal&, Screen&) { ::raise(signal); });
+            return untilTermination(reportFd,
+                                    [signal](SessionTerminal&, Screen&) { ::raise(signal); });
         });
         const termios before = session.initialModes();
         EXPECT_EQ(session.awaitExit(), 100 + signal);
@@ -187,7 +235,7 @@ TEST(TtyTerminal, DumbTerminalIsRefusedBeforeAnythingChanges) {
     PtySession session([](int reportFd) {
         ::setenv("TERM", "dumb", 1);
         try {
-            TtyTerminal::open();
+            SessionTerminal::open();
         } catch (const TerminalUnusable& unusable) {
             report(reportFd, unusable.what());
             return 0;
@@ -224,7 +272,7 @@ Screen statusLike() {
 TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
     PtySession session([](int reportFd) {
         stockXterm();
-        auto terminal = TtyTerminal::open();
+        auto terminal = SessionTerminal::open();
         Screen screen = statusLike();
         terminal->present(screen);
         std::string keys;
@@ -257,7 +305,7 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
 TEST(TtyTerminal, ATerminalThatAnswersNothingKeepsItsFormAndItsFirstPage) {
     PtySession session([](int reportFd) {
         stockXterm();
-        auto terminal = TtyTerminal::open();
+        auto terminal = SessionTerminal::open();
         Screen screen = statusLike();
         terminal->present(screen);
         report(reportFd, "ready");

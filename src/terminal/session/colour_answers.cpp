@@ -1,8 +1,6 @@
 // The console's side of asking the terminal for its colours: the questions
-// go out once after the first frame, the answers come in with the keys.
-#include <array>
+// go out once with the first frame, the answers come in with the keys.
 #include <chrono>
-#include <cstdint>
 
 #include "terminal/session/fd_io.h"
 #include "terminal/session/tty_terminal.h"
@@ -18,46 +16,46 @@ constexpr std::chrono::milliseconds LAST_ANSWER_BOUND{150};
 
 }  // namespace
 
-// The questions go out with the first frame, in its write, after it.
 std::string TtyTerminal::colourQuestionsOnce() {
-    if (colourProbe_.stage() != ColourProbe::Stage::ready || !console_ || away_) return {};
+    if (colourProbe_.stage() != ColourProbe::Stage::ready || ownership_ != Ownership::owned) {
+        return {};
+    }
     colourProbe_.markAsked();
     return colourProbe_.questions();
 }
 
 void TtyTerminal::afterColourQuestions() {
     // The probe's colour is the terminal's now.
-    state_.currentAttribute = TerminalState::UNKNOWN_RENDITION;
+    frames_.renditionUnknown();
 }
 
 void TtyTerminal::takeColourAnswers() {
-    if (!decoder_.hasAnswers()) return;
-    for (const std::string& answer : decoder_.takeAnswers()) {
+    if (!keys_.hasAnswers()) return;
+    for (const std::string& answer : keys_.takeAnswers()) {
         const ColourForm form = colourProbe_.take(answer);
-        if (form == capabilities_.colourForm) continue;
-        capabilities_.colourForm = form;
-        repaintEveryCell(state_);
+        if (form != frames_.capabilities().colourForm) frames_.switchColourForm(form);
     }
 }
 
 void TtyTerminal::awaitLastAnswer() noexcept {
-    if (colourProbe_.stage() != ColourProbe::Stage::asked || !console_ || away_ || inputEnded_) {
+    if (colourProbe_.stage() != ColourProbe::Stage::asked || ownership_ != Ownership::owned ||
+        keys_.ended()) {
         return;
     }
     try {
         const auto until = KeyClock::now() + LAST_ANSWER_BOUND;
         for (;;) {
             // Keys typed meanwhile go with the answers: the program is leaving.
-            while (decoder_.nextKey(KeyClock::now())) {
+            while (!keys_.next().empty()) {
             }
-            for (const std::string& answer : decoder_.takeAnswers()) colourProbe_.take(answer);
+            for (const std::string& answer : keys_.takeAnswers()) colourProbe_.take(answer);
             if (colourProbe_.stage() != ColourProbe::Stage::asked) break;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - KeyClock::now());
-            if (left.count() <= 0 || !waitReadable(input_, -1, left).input) break;
-            readInput();
-            if (inputEnded_) break;
+            if (left.count() <= 0 || !waitReadable(keys_.descriptor(), -1, left).input) break;
+            keys_.read();
+            if (keys_.ended()) break;
         }
-        decoder_.clear();
+        keys_.dropDecoded();
     } catch (...) {
         // Leaving goes on without the wait.
     }

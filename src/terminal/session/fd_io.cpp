@@ -46,7 +46,10 @@ WriteResult writeAll(int fd, std::string_view bytes, int wakeFd,
             pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) return WriteResult::failed;
             if ((fds[1].revents & POLLIN) && woken()) return WriteResult::abandoned;
-            if (fds[0].revents & (POLLERR | POLLNVAL)) return WriteResult::failed;
+            if (fds[0].revents & (POLLERR | POLLNVAL)) {
+                errno = (fds[0].revents & POLLNVAL) ? EBADF : EIO;
+                return WriteResult::failed;
+            }
             continue;
         }
         return WriteResult::failed;

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cerrno>
 #include <cstddef>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -37,6 +38,9 @@ std::vector<int> terminationSignals() {
 
 std::array<struct sigaction, NSIG> previousActions{};
 std::bitset<NSIG> installed;
+// The handlers and flags above are the process's: a second relay would
+// take them from the first.
+std::atomic<bool> relayExists{false};
 
 void onSignal(int signal) {
     const int savedErrno = errno;
@@ -70,23 +74,38 @@ bool atDefault(int signal) {
            current.sa_handler == SIG_DFL;
 }
 
-// A signal the system keeps for itself (a debugger or valgrind may hold a
-// real-time one) keeps its disposition.
-void install(int signal) {
+struct sigaction relayAction(int flags) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = flags;
+    return action;
+}
+
+// A signal the system keeps for itself (a debugger or valgrind may hold a
+// real-time one) keeps its disposition.
+void install(int signal) {
+    const struct sigaction action = relayAction(SA_RESTART);
     const auto index = static_cast<std::size_t>(signal);
     if (::sigaction(signal, &action, &previousActions[index]) == 0) installed.set(index);
+}
+
+void reinstallAll(int flags) {
+    const struct sigaction action = relayAction(flags);
+    for (std::size_t signal = 0; signal < installed.size(); ++signal) {
+        if (installed.test(signal)) ::sigaction(static_cast<int>(signal), &action, nullptr);
+    }
 }
 
 }  // namespace
 
 SignalRelay::SignalRelay() {
+    if (relayExists.exchange(true)) throw std::logic_error("a second signal relay in one process");
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::system_error(errno, std::system_category(), "pipe2");
+        const int failure = errno;
+        relayExists.store(false);
+        throw std::system_error(failure, std::system_category(), "pipe2");
     }
     wakeRead_.reset(fds[0]);
     wakeWrite_.reset(fds[1]);
@@ -111,6 +130,15 @@ SignalRelay::~SignalRelay() {
     }
     installed.reset();
     wakeFd.store(-1);
+    relayExists.store(false);
+}
+
+SignalRelay::InterruptingCalls::InterruptingCalls(SignalRelay& /*relay*/) {
+    reinstallAll(0);
+}
+
+SignalRelay::InterruptingCalls::~InterruptingCalls() {
+    reinstallAll(SA_RESTART);
 }
 
 void SignalRelay::clearWake() {

@@ -23,8 +23,8 @@ struct PendingSignals {
 // ignored by the parent, or handled already) is left as it is.
 // The handlers only note the signal and write a byte to a pipe, so a poll
 // on wakeDescriptor() ends when one comes; the main flow does the work.
-// One relay at a time per process; the previous handlers come back with
-// its end.
+// One relay at a time per process (a second throws std::logic_error); the
+// previous handlers come back with its end.
 class SignalRelay {
   public:
     SignalRelay();
@@ -45,6 +45,17 @@ class SignalRelay {
     void clearWake();
     // Stops the process the way SIGTSTP does by default; returns once continued.
     void stopProcess();
+
+    // While it lives, a caught signal ends a blocking system call with EINTR
+    // instead of restarting it: a wait that the kernel would resume after a
+    // stop (a background job's tcdrain) comes back so the signal is acted on.
+    class InterruptingCalls {
+      public:
+        explicit InterruptingCalls(SignalRelay& relay);
+        ~InterruptingCalls();
+        InterruptingCalls(const InterruptingCalls&) = delete;
+        InterruptingCalls& operator=(const InterruptingCalls&) = delete;
+    };
 
   private:
     UniqueFd wakeRead_;

@@ -56,19 +56,23 @@ void restoreModes(int fd, const SavedModes& saved) noexcept {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-bool ownsTerminal(int fd) {
-    return ::tcgetpgrp(fd) == ::getpgrp();
+Foreground foregroundOf(int fd) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    if (foreground < 0) return Foreground::failed;
+    return foreground == ::getpgrp() ? Foreground::owned : Foreground::notStopped;
+}
+
+Foreground awaitForegroundOnce(int fd) {
+    const Foreground now = foregroundOf(fd);
+    if (now != Foreground::notStopped) return now;
+    if (::tcdrain(fd) != 0) return errno == EINTR ? Foreground::interrupted : Foreground::failed;
+    return foregroundOf(fd);
 }
 
 Foreground awaitForeground(int fd) {
-    while (!ownsTerminal(fd)) {
-        if (::tcdrain(fd) == 0) {
-            if (!ownsTerminal(fd)) return Foreground::notStopped;
-        } else if (errno != EINTR) {
-            return Foreground::failed;
-        }
-    }
-    return Foreground::owned;
+    Foreground now = awaitForegroundOnce(fd);
+    while (now == Foreground::interrupted) now = awaitForegroundOnce(fd);
+    return now;
 }
 
 }  // namespace tomepeek

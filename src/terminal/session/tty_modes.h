@@ -28,19 +28,26 @@ bool enterRawMode(int fd, const SavedModes& saved);
 // Puts back exactly what saveModes found; usable also from the background.
 void restoreModes(int fd, const SavedModes& saved) noexcept;
 
-// Whether this process's group is the terminal's foreground group.
-bool ownsTerminal(int fd);
-
 enum class Foreground {
-    owned,       // this process's group is in the foreground now
-    notStopped,  // in the background, and SIGTTOU is ignored or blocked
-    failed,      // errno tells why (EIO for an orphaned process group)
+    owned,        // this process's group is in the foreground now
+    interrupted,  // a caught signal ended the wait (EINTR)
+    notStopped,   // in the background, and SIGTTOU is ignored or blocked
+    failed,       // errno tells why: EIO or ENOTTY for a terminal hung up or an orphaned group
 };
-// Returns once this process's group owns the terminal. Until then a tcdrain,
-// which changes nothing, stops the process by SIGTTOU as a background job's
-// first change of the terminal would; with no handler in place yet, a
-// termination signal meanwhile ends it at once. When SIGTTOU does not stop
-// it, going on would take the terminal from another job.
+
+// Whose the terminal is now: owned, in the background (notStopped), or failed.
+Foreground foregroundOf(int fd);
+
+// One wait for the foreground. From the background a tcdrain, which
+// changes nothing, stops the process by SIGTTOU as a background job's
+// first change of the terminal would, until a continue. Interrupted only
+// when a caught signal does not restart calls.
+Foreground awaitForegroundOnce(int fd);
+
+// Returns once this process's group owns the terminal, through
+// awaitForegroundOnce; with no handler in place yet, a termination signal
+// meanwhile ends the process at once. When SIGTTOU does not stop it, going
+// on would take the terminal from another job.
 Foreground awaitForeground(int fd);
 
 }  // namespace tomepeek

@@ -1,0 +1,36 @@
+#include "terminal/session/session_terminal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "terminal/session/fd_io.h"
+#include "terminal/session/headless_terminal.h"
+#include "terminal/session/tty_terminal.h"
+#include "terminal/session/unique_fd.h"
+#include "terminal/session/user_locale.h"
+
+namespace tomepeek {
+
+std::unique_ptr<SessionTerminal> SessionTerminal::open() {
+    const bool utf8 = userLocaleIsUtf8();
+    const TerminalEnvironment environment = TerminalEnvironment::ofProcess();
+    TerminalCapabilities capabilities = loadTerminalCapabilities(environment, utf8);
+    UniqueFd device(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!device) {
+        // Frames on standard output go to a file or a pipe, not to TERM's terminal.
+        if (!capabilities.usable) capabilities = fallbackCapabilities(utf8);
+        return std::make_unique<HeadlessTerminal>(STDIN_FILENO, STDOUT_FILENO,
+                                                  std::move(capabilities));
+    }
+    ColourProbe colourProbe = ColourProbe::plan(environment, capabilities);
+    return TtyTerminal::open(std::move(device), std::move(capabilities), colourProbe);
+}
+
+void SessionTerminal::writeStandardOutput(std::string_view bytes) {
+    if (stdoutEnded_) return;
+    if (writeAll(STDOUT_FILENO, bytes) != WriteResult::written) stdoutEnded_ = true;
+}
+
+}  // namespace tomepeek
