@@ -5,14 +5,12 @@
 #include <random>
 #include <string>
 
+#include "support/screen_text.h"
+
 namespace tomepeek {
 namespace {
 
-std::string rowText(const Screen& screen, int row) {
-    std::string text;
-    for (const Cell& cell : screen.row(row)) text += static_cast<char>(cell.glyph);
-    return text;
-}
+using test_support::rowText;
 
 std::string padded(std::string text) {
     text.resize(SCREEN_COLUMNS, ' ');

@@ -6,14 +6,17 @@
 
 #include "console/program_end.h"
 #include "support/fake_file_services.h"
+#include "support/screen_text.h"
 #include "support/scripted_terminal.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
+#include "viewer/status_line.h"
 
 namespace tomepeek {
 namespace {
 
 using test_support::FakeFileServices;
+using test_support::rowText;
 using test_support::ScriptedTerminal;
 using test_support::ScriptedTermination;
 
@@ -29,14 +32,6 @@ std::string numberedRecords(int count) {
         data += line.append(80 - line.size(), ' ');
     }
     return data;
-}
-
-std::string rowText(const Screen& screen, int row, int from = 1, int to = 80) {
-    std::string text;
-    for (int column = from; column <= to; ++column) {
-        text += static_cast<char>(screen.cell(row, column).glyph);
-    }
-    return text;
 }
 
 // One run of the whole program over an in-memory file system.
@@ -87,6 +82,26 @@ TEST(Viewer, PagesForwardBackAndLeavesOnEsc) {
     EXPECT_EQ(last.cursorColumn(), 1);
     EXPECT_EQ(viewer.files.openHandles(), 0u);
     EXPECT_EQ(viewer.recordsRead().size(), 60u) << "one read per record, no read-ahead";
+}
+
+// Painted on a cleared screen, the status line fills row 1 alone and leaves
+// the cursor at the start of row 2; the numbers go into their fields.
+TEST(StatusLine, FillsRowOneAndTheNumbersTheirFields) {
+    ViewerRun viewer({}, {}, {});
+    drawStatusLine(viewer.program);
+    const Screen& screen = viewer.program.screen;
+    EXPECT_EQ(screen.cursorRow(), 2);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    viewer.program.screenNumber = 1;
+    viewer.program.lineNumber = 23;
+    showScreenNumber(viewer.program);
+    showLineNumber(viewer.program);
+    EXPECT_EQ(rowText(screen, 1),
+              "TOMEPEEK Screen: 1    Line: 23     "
+              "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT ");
+    EXPECT_EQ(screen.cell(2, 1), (Cell{' ', 7}));
+    EXPECT_EQ(screen.cursorRow(), 2);
+    EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
 TEST(Viewer, ColoursOfTheStatusLineAndRecords) {
