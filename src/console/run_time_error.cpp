@@ -7,7 +7,7 @@ namespace tomepeek {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 19> messages{{
+constexpr auto messages = std::to_array<std::pair<int, std::string_view>>({
     {error::illegalFunctionCall, "Illegal function call"},
     {error::overflow, "Overflow"},
     {error::typeMismatch, "Type mismatch"},
@@ -27,7 +27,7 @@ constexpr std::array<std::pair<int, std::string_view>, 19> messages{{
     {error::diskMediaError, "Disk-media error"},
     {error::pathFileAccessError, "Path/File access error"},
     {error::pathNotFound, "Path not found"},
-}};
+});
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
+#include <span>
 
 namespace tomepeek {
 
@@ -25,40 +28,57 @@ std::size_t index(int fromOne) {
     return static_cast<std::size_t>(fromOne - 1);
 }
 
-// The codes writeText acts on instead of showing them.
-constexpr std::uint32_t CONTROL_CODES = 1U << BELL | 1U << TAB | 1U << LINE_FEED | 1U << HOME |
-                                        1U << FORM_FEED | 1U << CARRIAGE_RETURN |
-                                        1U << CURSOR_RIGHT | 1U << CURSOR_LEFT | 1U << CURSOR_UP |
-                                        1U << CURSOR_DOWN;
+// The codes writeText acts on instead of showing them; every other byte,
+// zero included, shows its glyph.
+constexpr auto CONTROL_CODES =
+    std::to_array<std::uint8_t>({BELL, TAB, LINE_FEED, HOME, FORM_FEED, CARRIAGE_RETURN,
+                                 CURSOR_RIGHT, CURSOR_LEFT, CURSOR_UP, CURSOR_DOWN});
 
-bool isControl(std::uint8_t byte) {
-    return byte < 32 && ((CONTROL_CODES >> byte) & 1U) != 0;
+constexpr auto CONTROL_TABLE = [] {
+    std::array<bool, 256> table{};
+    for (const std::uint8_t code : CONTROL_CODES) table[code] = true;
+    return table;
+}();
+
+bool isControl(char byte) {
+    return CONTROL_TABLE[static_cast<std::uint8_t>(byte)];
 }
 
-// The smallest byte of a text; of a whole record, with a loop the compiler
-// can lay out for exactly that length.
-std::uint8_t lowestByte(std::string_view text) {
-    const auto lowest = [](const char* bytes, std::size_t size) {
-        std::uint8_t found = 0xFF;
+// A loop over `size` bytes, laid out for exactly a row's length when it is
+// one, as every record is: that saves 1,600 instructions of a numbered page
+// turn, whose target of 30,000 it would otherwise miss. Both lengths give the
+// same result (the screen tests write records whole and in pieces).
+template <typename Loop>
+auto atRowLength(std::size_t size, Loop loop) {
+    return size == SCREEN_COLUMNS ? loop(SCREEN_COLUMNS) : loop(size);
+}
+
+// The codes lie between the lowest and the highest of them. A text with no
+// byte in between, such as a record of text or one of zeros past the file's
+// end, holds none: a loop without branches finds that out many bytes to an
+// instruction.
+constexpr std::uint8_t LOWEST_CONTROL = std::ranges::min(CONTROL_CODES);
+constexpr std::uint8_t CONTROL_RANGE = std::ranges::max(CONTROL_CODES) - LOWEST_CONTROL;
+
+bool mayHoldControl(std::string_view text) {
+    return atRowLength(text.size(), [&](std::size_t size) {
+        std::uint8_t nearest = 0xFF;
         for (std::size_t at = 0; at < size; ++at) {
-            found = std::min(found, static_cast<std::uint8_t>(bytes[at]));
+            nearest = std::min(nearest, static_cast<std::uint8_t>(text[at] - LOWEST_CONTROL));
         }
-        return found;
-    };
-    if (text.size() == SCREEN_COLUMNS) return lowest(text.data(), SCREEN_COLUMNS);
-    return lowest(text.data(), text.size());
+        return nearest <= CONTROL_RANGE;
+    });
 }
 
-// Most texts (a record of plain text) hold no byte below 32, which a loop
-// without branches finds out many bytes to an instruction.
-bool holdsControl(std::string_view text) {
-    if (lowestByte(text) >= 32) return false;
-    return std::ranges::any_of(text,
-                               [](char c) { return isControl(static_cast<std::uint8_t>(c)); });
+// How many bytes of a text come before its first control code.
+std::size_t glyphRunLength(std::string_view text) {
+    if (!mayHoldControl(text)) return text.size();
+    return static_cast<std::size_t>(std::ranges::find_if(text, isControl) - text.begin());
 }
 
-// A cell as one 16-bit word, which may alias a Cell: row stores and
-// comparisons then run many cells to an instruction.
+// A cell as one 16-bit word, which may alias a Cell. Stored as a Cell, a
+// cell becomes two byte stores and the loop one cell to a step (some 13,000
+// instructions more per page turn); as a word, many cells to an instruction.
 using CellWord [[gnu::may_alias]] = std::uint16_t;
 static_assert(sizeof(Cell) == sizeof(CellWord) && alignof(Cell) == alignof(CellWord));
 constexpr CellWord wordOf(Cell cell) {
@@ -66,12 +86,11 @@ constexpr CellWord wordOf(Cell cell) {
 }
 
 // Glyphs into consecutive cells in one attribute; whether any cell changed.
-// A whole row, as a record is, gets a loop laid out for exactly that length.
-bool storeGlyphs(Cell* target, std::string_view glyphs, std::uint8_t attribute) {
+bool storeGlyphs(std::span<Cell> cells, std::string_view glyphs, std::uint8_t attribute) {
     const CellWord withAttribute = wordOf(Cell{0, attribute});
     constexpr int glyphShift = wordOf(Cell{1, 0}) == 1 ? 0 : 8;
-    auto* words = reinterpret_cast<CellWord*>(target);
-    const auto store = [&](std::size_t size) {
+    auto* words = reinterpret_cast<CellWord*>(cells.data());
+    return atRowLength(glyphs.size(), [&](std::size_t size) {
         CellWord differs = 0;
         for (std::size_t at = 0; at < size; ++at) {
             const auto glyph = static_cast<std::uint8_t>(glyphs[at]);
@@ -80,9 +99,7 @@ bool storeGlyphs(Cell* target, std::string_view glyphs, std::uint8_t attribute) 
             words[at] = word;
         }
         return differs != 0;
-    };
-    if (glyphs.size() == SCREEN_COLUMNS) return store(SCREEN_COLUMNS);
-    return store(glyphs.size());
+    });
 }
 
 }  // namespace
@@ -134,22 +151,12 @@ void Screen::moveCursor(int row, int column) {
 void Screen::writeText(std::string_view text) {
     const auto columnsLeft = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
     if (!text.empty() && cursorColumn_ != 1 && text.size() > columnsLeft) endLine();
-    if (!holdsControl(text)) {
-        writeGlyphs(text);
-        return;
-    }
-    std::size_t next = 0;
-    while (next < text.size()) {
-        const auto byte = static_cast<std::uint8_t>(text[next]);
-        if (isControl(byte)) {
-            putControlOrGlyph(byte);
-            ++next;
-            continue;
-        }
-        std::size_t end = next;
-        while (end < text.size() && !isControl(static_cast<std::uint8_t>(text[end]))) ++end;
-        writeGlyphs(text.substr(next, end - next));
-        next = end;
+    while (!text.empty()) {
+        const std::size_t run = glyphRunLength(text);
+        writeGlyphs(text.substr(0, run));
+        if (run == text.size()) return;
+        putControl(static_cast<std::uint8_t>(text[run]));
+        text.remove_prefix(run + 1);
     }
 }
 
@@ -160,8 +167,8 @@ void Screen::writeGlyphs(std::string_view glyphs) {
         if (cursorColumn_ >= PAST_LAST_COLUMN) endLine();
         const auto room = static_cast<std::size_t>(PAST_LAST_COLUMN - cursorColumn_);
         const std::size_t count = std::min(room, glyphs.size());
-        Cell* target = mutableRow(cursorRow_).data() + index(cursorColumn_);
-        if (storeGlyphs(target, glyphs.substr(0, count), attribute_)) markChanged(cursorRow_);
+        const auto cells = std::span(mutableRow(cursorRow_)).subspan(index(cursorColumn_), count);
+        if (storeGlyphs(cells, glyphs.substr(0, count), attribute_)) markChanged(cursorRow_);
         cursorColumn_ += static_cast<int>(count);
         glyphs.remove_prefix(count);
     }
@@ -187,7 +194,7 @@ void Screen::putGlyph(std::uint8_t glyph) {
     ++cursorColumn_;
 }
 
-void Screen::putControlOrGlyph(std::uint8_t byte) {
+void Screen::putControl(std::uint8_t byte) {
     switch (byte) {
         case BELL:
             ++pendingBells_;
@@ -208,11 +215,8 @@ void Screen::putControlOrGlyph(std::uint8_t byte) {
         case CURSOR_RIGHT:
         case CURSOR_LEFT:
         case CURSOR_UP:
-        case CURSOR_DOWN:
-            moveInsideWindow(byte);
-            break;
         default:
-            putGlyph(byte);
+            moveInsideWindow(byte);
     }
 }
 

@@ -14,7 +14,7 @@ inline constexpr int WINDOW_ROWS = 24;  // rows 1-24 scroll; row 25 never does
 
 // One character cell of the colour text screen: a byte of the screen's
 // character set and its attribute (blink bit, background, foreground).
-// Aligned as a 16-bit word, so that rows can be stored and compared as words.
+// Aligned as a 16-bit word, so that rows can be compared as words.
 struct alignas(std::uint16_t) Cell {
     std::uint8_t glyph = ' ';
     std::uint8_t attribute = 0x07;
@@ -66,7 +66,7 @@ class Screen {
     void setCell(int row, int column, Cell cell);
     void writeGlyphs(std::string_view glyphs);
     void putGlyph(std::uint8_t glyph);
-    void putControlOrGlyph(std::uint8_t byte);
+    void putControl(std::uint8_t byte);
     void putTeletype(std::uint8_t byte);
     void tab();
     void moveInsideWindow(std::uint8_t control);

@@ -9,15 +9,16 @@
 #include "console/program_end.h"
 #include "console/run_time_error.h"
 #include "support/fake_file_services.h"
+#include "support/screen_text.h"
 
 namespace tomepeek {
 namespace {
 
 using test_support::FakeFileServices;
 
-std::string rowText(const Screen& screen, int row) {
-    std::string text;
-    for (const Cell& cell : screen.row(row)) text += static_cast<char>(cell.glyph);
+// A row's text without its trailing blanks.
+std::string shownText(const Screen& screen, int row) {
+    const std::string text = test_support::rowText(screen, row);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -52,7 +53,7 @@ struct CommandLineRun {
     std::vector<std::string> topRows(std::size_t count) const {
         std::vector<std::string> rows;
         for (int row = 1; row <= static_cast<int>(count); ++row) {
-            rows.push_back(rowText(screen, row));
+            rows.push_back(shownText(screen, row));
         }
         return rows;
     }
@@ -78,7 +79,7 @@ TEST_P(ParseCommandLineRefuses, WithTheErrorLineAndTheUsageText) {
 
     std::vector<std::string> expected = expectedRows(c.errorLine);
     EXPECT_EQ(run.topRows(expected.size()), expected);
-    EXPECT_EQ(rowText(run.screen, static_cast<int>(expected.size()) + 1), "");
+    EXPECT_EQ(shownText(run.screen, static_cast<int>(expected.size()) + 1), "");
     EXPECT_EQ(run.services.count(FakeFileServices::Call::open), 0);
     EXPECT_TRUE(run.helpFiles.openFiles.empty());
 }
@@ -129,7 +130,7 @@ TEST_P(ParseCommandLineAccepts, OpensTheFileInCapitalsUnderFileNumberOne) {
     EXPECT_EQ(run.helpFiles.openFiles[0].fileNumber, 1);
     EXPECT_EQ(run.helpFiles.openFiles[0].recordLength, RECORD_LENGTH);
     EXPECT_EQ(run.services.openHandles(), 1u);
-    EXPECT_EQ(rowText(run.screen, 1), "");
+    EXPECT_EQ(shownText(run.screen, 1), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,7 +176,7 @@ TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
         } catch (const RunTimeError& e) {
             EXPECT_EQ(e.number(), number) << word;
         }
-        EXPECT_EQ(rowText(run.screen, 1), "") << word;
+        EXPECT_EQ(shownText(run.screen, 1), "") << word;
     }
 }
 

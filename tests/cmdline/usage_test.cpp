@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,12 +18,6 @@ TEST(UsageLines, AreTheNineFixedTexts) {
     EXPECT_EQ(usageLines[6], "        pagelength   =  number of lines per page (between 1 and 23");
     EXPECT_EQ(usageLines[7], "");
     EXPECT_EQ(usageLines[8], "NOTE: The program reads a random file of record length 80.");
-
-    const std::size_t lengths[] = {0, 62, 0, 1, 46, 61, 66, 0, 58};
-    for (std::size_t i = 0; i < usageLines.size(); ++i) {
-        if (i == 2) continue;
-        EXPECT_EQ(usageLines[i].size(), lengths[i]) << "line " << i + 1;
-    }
 }
 
 TEST(UsageLines, ThirdLineIsTheFixedPartABlankAndANoticeOnOneScreenLine) {

@@ -7,21 +7,14 @@
 #include <limits>
 
 #include "console/run_time_error.h"
+#include "support/run_time_errors.h"
 
 namespace tomepeek {
 namespace {
 
-constexpr Real FLOAT_MAX = std::numeric_limits<Real>::max();
+using test_support::errorOf;
 
-template <typename Operation>
-int errorOf(Operation operation) {
-    try {
-        operation();
-    } catch (const RunTimeError& failure) {
-        return failure.number();
-    }
-    return 0;
-}
+constexpr Real FLOAT_MAX = std::numeric_limits<Real>::max();
 
 TEST(StoreReal, RoundsToNearestWithTiesToEven) {
     EXPECT_EQ(storeReal(1.0L + 0x1p-24L), 1.0f);                        // tie, down to even

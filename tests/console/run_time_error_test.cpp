@@ -2,14 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <source_location>
+#include <string_view>
+
 namespace tomepeek {
 namespace {
 
-TEST(ErrorMessage, KnownNumbersHaveTheirMessages) {
-    EXPECT_EQ(errorMessage(error::overflow), "Overflow");
-    EXPECT_EQ(errorMessage(error::pathFileAccessError), "Path/File access error");
-    EXPECT_EQ(errorMessage(error::diskMediaError), "Disk-media error");
-    EXPECT_EQ(errorMessage(error::deviceIoError), "Device I/O error");
+// The numbers as the report prints them, beside their messages.
+TEST(ErrorMessage, EveryNumberHasItsMessage) {
+    const struct {
+        int number;
+        std::string_view message;
+    } cases[] = {{5, "Illegal function call"},    {6, "Overflow"},
+                 {13, "Type mismatch"},           {14, "Out of string space"},
+                 {52, "Bad file name or number"}, {53, "File not found"},
+                 {54, "Bad file mode"},           {55, "File already open"},
+                 {57, "Device I/O error"},        {59, "Bad record length"},
+                 {63, "Bad record number"},       {64, "Bad file name"},
+                 {67, "Too many files"},          {68, "Device unavailable"},
+                 {70, "Permission denied"},       {71, "Disk not ready"},
+                 {72, "Disk-media error"},        {75, "Path/File access error"},
+                 {76, "Path not found"}};
+    for (const auto& test : cases) {
+        EXPECT_EQ(errorMessage(test.number), test.message) << test.number;
+        EXPECT_EQ(RunTimeError(test.number).what(), test.message) << test.number;
+    }
+    EXPECT_EQ(error::badRecordNumber, 63);
+    EXPECT_EQ(error::pathFileAccessError, 75);
 }
 
 TEST(ErrorMessage, UnknownNumbersAreUnprintable) {
@@ -18,11 +37,12 @@ TEST(ErrorMessage, UnknownNumbersAreUnprintable) {
     }
 }
 
-TEST(RunTimeError, CarriesItsNumberAndPlace) {
+TEST(RunTimeError, CarriesItsNumberAndThePlaceThatRaisedIt) {
+    const auto before = std::source_location::current();
     const RunTimeError failure(error::badRecordNumber);
     EXPECT_EQ(failure.number(), 63);
-    EXPECT_STREQ(failure.what(), "Bad record number");
-    EXPECT_GT(failure.where().line(), 0u);
+    EXPECT_EQ(failure.where().line(), before.line() + 1);
+    EXPECT_STREQ(failure.where().file_name(), before.file_name());
 }
 
 }  // namespace

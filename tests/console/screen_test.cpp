@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "support/screen_text.h"
 
 namespace tomepeek {
 namespace {
 
-std::string rowText(const Screen& screen, int row) {
-    std::string text;
-    for (const Cell& cell : screen.row(row)) text += static_cast<char>(cell.glyph);
-    return text;
-}
+using test_support::rowText;
 
 std::string padded(std::string text) {
     text.resize(SCREEN_COLUMNS, ' ');
@@ -349,6 +348,46 @@ TEST(Teletype, LineFeedScrollsFromRows24And25) {
     expectCursor(screen, 24, 2);
     EXPECT_EQ(rowText(screen, 1), padded("C"));
     EXPECT_EQ(rowText(screen, 25), padded("Y"));
+}
+
+// A record is written with loops laid out for exactly its length; written as
+// 79 bytes and one, it takes the loops for any length. Both must leave the
+// same screen: cells, cursor, changed rows and bells, from the same history.
+TEST(WriteText, ARecordWrittenWholeOrInPiecesLeavesTheSameScreen) {
+    std::mt19937 random(20261225);
+    const std::string controls = "\x07\x09\x0a\x0b\x0c\x0d\x1c\x1d\x1e\x1f";
+    Screen whole = letteredScreen();
+    Screen pieces = letteredScreen();
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::string record(SCREEN_COLUMNS, '\0');
+        for (char& byte : record) byte = static_cast<char>(random() % 256);
+        // Most records hold no control, as text and the zeros past the end do.
+        for (char& byte : record) {
+            if (controls.find(byte) != std::string::npos && trial % 4 != 0) byte = '\0';
+        }
+        if (controls.find(record.back()) != std::string::npos) record.back() = 'x';
+        const int row = 1 + static_cast<int>(random() % SCREEN_ROWS);
+        const auto attribute = static_cast<std::uint8_t>(random());
+        for (Screen* screen : {&whole, &pieces}) {
+            screen->acknowledgeChanges();
+            screen->moveCursor(row, 1);
+            screen->setAttribute(attribute);
+        }
+        whole.writeText(record);
+        pieces.writeText(std::string_view(record).substr(0, SCREEN_COLUMNS - 1));
+        pieces.writeText(std::string_view(record).substr(SCREEN_COLUMNS - 1));
+        ASSERT_EQ(whole.cursorRow(), pieces.cursorRow()) << "trial " << trial;
+        ASSERT_EQ(whole.cursorColumn(), pieces.cursorColumn()) << "trial " << trial;
+        ASSERT_EQ(whole.pendingBells(), pieces.pendingBells()) << "trial " << trial;
+        for (int r = 1; r <= SCREEN_ROWS; ++r) {
+            ASSERT_EQ(whole.rowChanged(r), pieces.rowChanged(r))
+                << "trial " << trial << " row " << r;
+            for (int column = 1; column <= SCREEN_COLUMNS; ++column) {
+                ASSERT_EQ(whole.cell(r, column), pieces.cell(r, column))
+                    << "trial " << trial << " at " << r << "," << column;
+            }
+        }
+    }
 }
 
 TEST(Teletype, WrapsAfterColumnEighty) {

@@ -72,72 +72,58 @@ class SameScreen(TerminalTest):
         self.assertEqual(tmux.cells[1][79][2], (0x00, 0xAA, 0x00))
         self.assertNotEqual(tmux.cells, screens.xterm_reading(other).cells)
 
-    def test_paging_to_the_end(self):
-        self.write_file("help.hlp", numbered(45))
+    def judge_every_form(self, args, steps):
+        """The program started with `args` in every colour form and taken
+        through `steps`; the judges compare the screens after every step but
+        a key. A step: ("text", text awaited), ("row", n, start of row n
+        awaited), ("keys", key), ("exit", code), ("press until exit", code)."""
         for terminal in TERMINALS:
             with self.subTest(**terminal):
-                pane = self.start("help.hlp", "20", terminal=terminal)
-                pane.wait_for_text("RECORD 0000020")
-                self.assert_same_screen(pane)
-                pane.keys("Space")
-                pane.wait_for_text("RECORD 0000040")
-                self.assert_same_screen(pane)
-                pane.keys("PPage")
-                pane.wait_for(lambda s: s[1].startswith("RECORD 0000001"), what="page 1 again")
-                self.assert_same_screen(pane)
-                pane.keys("Space")
-                pane.wait_for_text("RECORD 0000040")
-                pane.keys("Space")
-                pane.wait_for_text("RECORD 0000045")
-                self.assert_same_screen(pane)
-                pane.keys("Space")
-                self.assertEqual(self.status(), 0)
-                self.assert_same_screen(pane)
+                pane = self.start(*args, terminal=terminal)
+                for kind, *what in steps:
+                    if kind == "keys":
+                        pane.keys(*what)
+                        continue
+                    if kind == "text":
+                        pane.wait_for_text(what[0])
+                    elif kind == "row":
+                        row, start = what
+                        pane.wait_for(lambda s: s[row].startswith(start), what=start)
+                    elif kind == "exit":
+                        self.assertEqual(self.status(), what[0])
+                    else:
+                        self.press_until_ended(pane)
+                        self.assertEqual(self.status(), what[0])
+                    self.assert_same_screen(pane)
                 pane.close()
+
+    def test_paging_to_the_end(self):
+        self.write_file("help.hlp", numbered(45))
+        self.judge_every_form(["help.hlp", "20"], [
+            ("text", "RECORD 0000020"),
+            ("keys", "Space"), ("text", "RECORD 0000040"),
+            ("keys", "PPage"), ("row", 1, "RECORD 0000001"),
+            ("keys", "Space"), ("text", "RECORD 0000040"),
+            ("keys", "Space"), ("text", "RECORD 0000045"),
+            ("keys", "Space"), ("exit", 0)])
 
     def test_escape_from_a_full_page(self):
         self.write_file("help.hlp", numbered(30))
-        for terminal in TERMINALS:
-            with self.subTest(**terminal):
-                pane = self.start("help.hlp", "23", terminal=terminal)
-                pane.wait_for_text("RECORD 0000023")
-                pane.keys("Escape")
-                self.assertEqual(self.status(), 0)
-                self.assert_same_screen(pane)
-                pane.close()
+        self.judge_every_form(["help.hlp", "23"], [
+            ("text", "RECORD 0000023"), ("keys", "Escape"), ("exit", 0)])
 
     def test_usage_text(self):
-        for terminal in TERMINALS:
-            with self.subTest(**terminal):
-                pane = self.start(terminal=terminal)
-                self.assertEqual(self.status(), 2)
-                self.assert_same_screen(pane)
-                pane.close()
+        self.judge_every_form([], [("exit", 2)])
 
     def test_run_time_report(self):
         self.write_file("help.hlp", numbered(5))
-        for terminal in TERMINALS:
-            with self.subTest(**terminal):
-                pane = self.start("help.hlp", "1E39", terminal=terminal)
-                pane.wait_for_text("Hit any key to return to system")
-                self.assert_same_screen(pane)
-                self.press_until_ended(pane)
-                self.assertEqual(self.status(), 1)
-                self.assert_same_screen(pane)
-                pane.close()
+        self.judge_every_form(["help.hlp", "1E39"], [
+            ("text", "Hit any key to return to system"), ("press until exit", 1)])
 
     def test_hostile_records(self):
         self.write_file("evil.hlp", hostile_file())
-        for terminal in TERMINALS:
-            with self.subTest(**terminal):
-                pane = self.start("evil.hlp", "22", terminal=terminal)
-                pane.wait_for_text("split title")
-                self.assert_same_screen(pane)
-                pane.keys("Escape")
-                self.assertEqual(self.status(), 0)
-                self.assert_same_screen(pane)
-                pane.close()
-
+        self.judge_every_form(["evil.hlp", "22"], [
+            ("text", "split title"), ("keys", "Escape"), ("exit", 0)])
 
 if __name__ == "__main__":
     unittest.main()

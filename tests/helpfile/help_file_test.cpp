@@ -9,23 +9,15 @@
 #include "console/program_end.h"
 #include "console/run_time_error.h"
 #include "support/fake_file_services.h"
+#include "support/run_time_errors.h"
 
 namespace tomepeek {
 namespace {
 
+using test_support::errorOf;
 using test_support::FakeFileServices;
 using Call = FakeFileServices::Call;
 using enum AccessMode;
-
-template <typename Action>
-int errorOf(Action&& action) {
-    try {
-        action();
-    } catch (const RunTimeError& failure) {
-        return failure.number();
-    }
-    return 0;
-}
 
 std::string bytes(std::size_t count, char first) {
     std::string text;

@@ -2,18 +2,22 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/program_end.h"
 #include "support/fake_file_services.h"
+#include "support/screen_text.h"
 #include "support/scripted_terminal.h"
 #include "viewer/program.h"
 #include "viewer/run_program.h"
+#include "viewer/status_line.h"
 
 namespace tomepeek {
 namespace {
 
 using test_support::FakeFileServices;
+using test_support::rowText;
 using test_support::ScriptedTerminal;
 using test_support::ScriptedTermination;
 
@@ -29,14 +33,6 @@ std::string numberedRecords(int count) {
         data += line.append(80 - line.size(), ' ');
     }
     return data;
-}
-
-std::string rowText(const Screen& screen, int row, int from = 1, int to = 80) {
-    std::string text;
-    for (int column = from; column <= to; ++column) {
-        text += static_cast<char>(screen.cell(row, column).glyph);
-    }
-    return text;
 }
 
 // One run of the whole program over an in-memory file system.
@@ -89,6 +85,26 @@ TEST(Viewer, PagesForwardBackAndLeavesOnEsc) {
     EXPECT_EQ(viewer.recordsRead().size(), 60u) << "one read per record, no read-ahead";
 }
 
+// Painted on a cleared screen, the status line fills row 1 alone and leaves
+// the cursor at the start of row 2; the numbers go into their fields.
+TEST(StatusLine, FillsRowOneAndTheNumbersTheirFields) {
+    ViewerRun viewer({}, {}, {});
+    drawStatusLine(viewer.program);
+    const Screen& screen = viewer.program.screen;
+    EXPECT_EQ(screen.cursorRow(), 2);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    viewer.program.screenNumber = 1;
+    viewer.program.lineNumber = 23;
+    showScreenNumber(viewer.program);
+    showLineNumber(viewer.program);
+    EXPECT_EQ(rowText(screen, 1),
+              "TOMEPEEK Screen: 1    Line: 23     "
+              "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT ");
+    EXPECT_EQ(screen.cell(2, 1), (Cell{' ', 7}));
+    EXPECT_EQ(screen.cursorRow(), 2);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
 TEST(Viewer, ColoursOfTheStatusLineAndRecords) {
     ViewerRun viewer(numberedRecords(5), {"help.hlp", "2"}, {esc});
     viewer.run();
@@ -138,35 +154,61 @@ TEST(Viewer, RecordsPastTheEndShowAsZeroBytes) {
     EXPECT_EQ(third.cell(21, 80).glyph, 0);
 }
 
-TEST(Viewer, PgUpOnTheFirstPageShowsItAgainAsPageOne) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {pgUp, esc});
-    viewer.run();
-    EXPECT_EQ(rowText(viewer.frame(1), 1, 17, 19), " 1 ");
-    EXPECT_EQ(rowText(viewer.frame(1), 2, 1, 11), "RECORD 0001");
+// What a key script shows: the page and line numbers and the first record
+// of the page after the last key but Esc.
+TEST(Viewer, KeysStepThePages) {
+    const struct {
+        const char* name;
+        std::vector<KeyText> keys;
+        std::size_t frame;
+        const char* numbers;  // columns 17-31
+        const char* firstRecord;
+    } cases[] = {
+        {"PgUp on the first page shows it again as page 1",
+         {pgUp, esc},
+         1,
+         " 1    Line: 20 ",
+         "RECORD 0001"},
+        {"PgUp on page 3 shows page 2",
+         {space, space, pgUp, esc},
+         3,
+         " 2    Line: 40 ",
+         "RECORD 0021"},
+        {"Ctrl-C is an ordinary key", {characterKey(3), esc}, 1, " 2    Line: 40 ", "RECORD 0021"},
+    };
+    for (const auto& c : cases) {
+        ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, c.keys);
+        EXPECT_EQ(viewer.run(), ExitStatus::normal) << c.name;
+        ASSERT_EQ(viewer.terminal.frames.size(), c.frame + 1) << c.name;
+        EXPECT_EQ(rowText(viewer.frame(c.frame), 1, 17, 31), c.numbers) << c.name;
+        EXPECT_EQ(rowText(viewer.frame(c.frame), 2, 1, 11), c.firstRecord) << c.name;
+    }
 }
 
-TEST(Viewer, PgUpOnPageThreeShowsPageTwo) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space, space, pgUp, esc});
-    viewer.run();
-    EXPECT_EQ(rowText(viewer.frame(3), 1, 17, 31), " 2    Line: 40 ");
-    EXPECT_EQ(rowText(viewer.frame(3), 2, 1, 11), "RECORD 0021");
-}
-
-TEST(Viewer, FractionalPageLengthsRoundRecordNumbersHalfToEven) {
-    // 3.25 per page: after three pages PgUp takes lineNumber to 2.5; the next
-    // page reads 3.5, 4.5 and 5.5, rounded to records 4, 4 and 6.
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "3.25"}, {space, space, pgUp, esc});
-    viewer.run();
-    const std::vector<long> expected{1, 2, 3, 4, 5, 6, 7, 8, 9, 4, 4, 6};
-    EXPECT_EQ(viewer.recordsRead(), expected);
-    EXPECT_EQ(rowText(viewer.frame(3), 1, 28, 32), " 5.5 ");
-}
-
-TEST(Viewer, PageLengthTwoAndAHalfStepsBackFive) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "2.5"}, {space, space, pgUp, esc});
-    viewer.run();
-    const std::vector<long> expected{1, 2, 3, 4, 5, 6, 2, 3};
-    EXPECT_EQ(viewer.recordsRead(), expected);
+// Page lengths that are not whole or not positive: the records read, and the
+// line number shown after the last key but Esc.
+TEST(Viewer, PageLengthsSetTheRecordsRead) {
+    const struct {
+        const char* pageLength;
+        std::vector<KeyText> keys;
+        std::vector<long> reads;
+        std::size_t frame;
+        std::string_view lineNumber;  // from column 28
+    } cases[] = {
+        // After three pages of 3.25 PgUp takes lineNumber to 2.5; the next
+        // page reads 3.5, 4.5 and 5.5, rounded half to even to 4, 4 and 6.
+        {"3.25", {space, space, pgUp, esc}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 4, 4, 6}, 3, " 5.5 "},
+        {"2.5", {space, space, pgUp, esc}, {1, 2, 3, 4, 5, 6, 2, 3}, 3, " 3 "},
+        // PgUp steps back two pages of -5: the line number goes up by 10.
+        {"-5", {pgUp, esc}, {}, 1, " 10 "},
+    };
+    for (const auto& c : cases) {
+        ViewerRun viewer(numberedRecords(100), {"help.hlp", c.pageLength}, c.keys);
+        EXPECT_EQ(viewer.run(), ExitStatus::normal) << c.pageLength;
+        EXPECT_EQ(viewer.recordsRead(), c.reads) << c.pageLength;
+        const std::string shown = rowText(viewer.frame(c.frame), 1, 28, 40);
+        EXPECT_EQ(shown.substr(0, std::string(c.lineNumber).size()), c.lineNumber) << c.pageLength;
+    }
 }
 
 TEST(Viewer, PageLengthBelowOneReadsNothingAndOnlyEscLeaves) {
@@ -178,12 +220,6 @@ TEST(Viewer, PageLengthBelowOneReadsNothingAndOnlyEscLeaves) {
     EXPECT_EQ(rowText(viewer.frame(3), 1, 17, 19), " 2 ");
     EXPECT_EQ(rowText(viewer.frame(5), 1, 17, 19), " 1 ");
     EXPECT_EQ(rowText(viewer.frame(5), 1, 28, 30), " 0 ");
-}
-
-TEST(Viewer, NegativePageLengthPgUpRaisesTheLineNumber) {
-    ViewerRun viewer(numberedRecords(3), {"help.hlp", "-5"}, {pgUp, esc});
-    viewer.run();
-    EXPECT_EQ(rowText(viewer.frame(1), 1, 28, 31), " 10 ");
 }
 
 TEST(Viewer, LongPagesScrollTheStatusLineAwayAndNumbersLandOnRowOne) {
@@ -236,12 +272,6 @@ TEST(Viewer, AVeryLongPageActsOnASignalInItsMiddle) {
     EXPECT_EQ(resized.run(), ExitStatus::normal);
     ASSERT_EQ(resized.terminal.frames.size(), 2u);
     EXPECT_EQ(resized.program.lineNumber, 3000);
-}
-
-TEST(Viewer, CtrlCIsAnOrdinaryKey) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {characterKey(3), esc});
-    viewer.run();
-    EXPECT_EQ(rowText(viewer.frame(1), 2, 1, 11), "RECORD 0021");
 }
 
 TEST(RunTimeReport, OverflowOnTheConsolePromptsBelowTheMessage) {

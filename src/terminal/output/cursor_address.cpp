@@ -124,17 +124,6 @@ class ParameterMachine {
 
 bool appendCursorAddress(std::string& out, std::string_view cup, int row, int column) {
     if (row < 1 || column < 1) return false;
-    // The form of nearly every terminal in use, made without the machine:
-    // a frame addresses the cursor once per changed run.
-    if (cup == "\x1b[%i%p1%d;%p2%dH") {
-        std::array<char, 24> text{'\x1b', '['};
-        char* end = std::to_chars(text.data() + 2, text.data() + 12, row).ptr;
-        *end++ = ';';
-        end = std::to_chars(end, text.data() + 22, column).ptr;
-        *end++ = 'H';
-        out.append(text.data(), end);
-        return true;
-    }
     const std::size_t mark = out.size();
     if (ParameterMachine(out, row - 1, column - 1).run(cup)) return true;
     out.resize(mark);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ namespace tomepeek {
 // more than the copy.
 class FrameOutput {
   public:
+    static constexpr std::size_t CAPACITY = 4096;
+
     explicit FrameOutput(std::string& out) : out_(out) {}
     FrameOutput(const FrameOutput&) = delete;
     FrameOutput& operator=(const FrameOutput&) = delete;
@@ -44,9 +47,11 @@ class FrameOutput {
         for (std::size_t n = 0; n < count; ++n) at[n] = c;  // a few LF or BS
         used_ += count;
     }
-    // Room for `bytes` more, written straight through the pointer; commit
-    // then takes the end of what was written.
+    // Room for `bytes` more, at most CAPACITY, written straight through the
+    // pointer; commit then takes the end of what was written.
     char* claim(std::size_t bytes) {
+        if (bytes > buffer_.size())
+            throw std::length_error("frame output: claim beyond the buffer");
         if (buffer_.size() - used_ < bytes) flush();
         return buffer_.data() + used_;
     }
@@ -69,7 +74,7 @@ class FrameOutput {
 
   private:
     std::string& out_;
-    std::array<char, 4096> buffer_;
+    std::array<char, CAPACITY> buffer_;
     std::size_t used_ = 0;
 };
 

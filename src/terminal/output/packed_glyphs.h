@@ -24,6 +24,8 @@ const PackedGlyphs& packedGlyphs(bool utf8);
 
 // The glyphs of cells from..to-1 (columns from 1). A glyph's slot is copied
 // whole, the next glyph's bytes over its spare ones.
+static_assert(SCREEN_COLUMNS * sizeof(PackedGlyph::bytes) <= FrameOutput::CAPACITY,
+              "a row's glyphs are claimed at once");
 inline void putGlyphs(FrameOutput& out, const PackedGlyphs& glyphs,
                       std::span<const Cell, SCREEN_COLUMNS> cells, int from, int to) {
     char* at = out.claim(static_cast<std::size_t>(to - from) * sizeof(PackedGlyph::bytes));

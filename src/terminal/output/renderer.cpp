@@ -167,7 +167,6 @@ class FrameWriter {
     // Where the run of changed cells in `attribute` from `column` ends. A
     // short gap of unchanged cells in the same attribute joins the run when
     // writing them again is shorter than moving over them.
-    template <typename Dirty>
     int runEnd(Cells cells, int column, int end, std::uint8_t attribute, const Dirty& dirty) const {
         int stop = column;
         for (;;) {
@@ -192,7 +191,6 @@ class FrameWriter {
 
     // The first column from `column` on, before `end`, that is unchanged or
     // in another attribute.
-    template <typename Dirty>
     int changedRunEnd(Cells cells, int column, int end, std::uint8_t attribute,
                       const Dirty& dirty) const {
         const Cell* model = cells.data() - 1;
@@ -237,7 +235,6 @@ class FrameWriter {
     // Where erase-to-end-of-line can take over: the first changed cell of a
     // tail of blanks in one attribute that reaches the terminal's last
     // column; width_ + 1 when erasing does not pay or would be wrong.
-    template <typename Dirty>
     int erasableTail(Cells cells, int first, int last, const Dirty& dirty) const {
         const int none = width_ + 1;
         // On a terminal wider than the model the erased cells would run past

@@ -12,8 +12,7 @@ namespace tomepeek {
 
 // The columns (from 1) of the first and last cells among the first `width`
 // where the model's row and the terminal's differ; first > last when none
-// does. Rows are compared eight cells at a step: a page turn compares every
-// row of the screen.
+// does.
 struct ChangedSpan {
     int first;
     int last;
@@ -54,6 +53,7 @@ inline ChangedSpan changedSpan(std::span<const Cell, SCREEN_COLUMNS> model, cons
     const Cell* a = model.data();
     const Cell* b = shown.data();
     if (width != SCREEN_COLUMNS) {
+        // A terminal narrower than the screen: cell by cell.
         int first = 0;
         while (first < width && a[first] == b[first]) ++first;
         if (first == width) return {width + 1, width};
@@ -61,7 +61,10 @@ inline ChangedSpan changedSpan(std::span<const Cell, SCREEN_COLUMNS> model, cons
         while (a[last] == b[last]) --last;
         return {first + 1, last + 1};
     }
-    // Eight cells to a step: a page turn compares every row of the screen.
+    // A whole row, eight cells to a step. A page turn compares every row of
+    // the screen: four cells to a step with the edge masked, for any width,
+    // a numbered turn takes some 1,850 instructions more, over its target of
+    // 30,000. The tests check this path against the cells one by one.
     int first = 0;
     for (;; first += 2 * CELLS) {
         if (first == SCREEN_COLUMNS) return {width + 1, width};
