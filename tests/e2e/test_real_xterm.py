@@ -45,6 +45,15 @@ def read_xwd(path):
     return width, height, pixel
 
 
+def _read_if_there(path):
+    """The file's text without its blanks, or "" while it is not there."""
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
 class Xterm:
     """One Xvfb display with one stock xterm of 80x25 running a shell script."""
 
@@ -79,11 +88,10 @@ class Xterm:
                                          env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         path = os.path.join(self.workdir, "window")
         deadline = time.monotonic() + 10
-        while not (os.path.exists(path) and open(path).read().strip()):
+        while not (shell := _read_if_there(path)):
             if time.monotonic() > deadline:
                 raise AssertionError("xterm did not start")
             time.sleep(0.02)
-        shell = open(path).read().strip()
         # The text is drawn in the shell window's one child.
         tree = self.x("xwininfo", "-children", "-id", shell).splitlines()
         children = [line.split()[0] for line in tree if line.strip().startswith("0x")]
