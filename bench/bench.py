@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Side-by-side benchmark of the viewer against less -X -S (and cat), with
 floor programs in the same pseudo-terminal. Usage:
 

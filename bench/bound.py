@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The least a renderer must send to turn one screen into another, from two
 readings of the shared terminal model (tests/e2e/ansi.py)."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Instructions per page turn under callgrind, and where they go. The viewer
 runs in a pty of its own so that every key gets its frame: N and 2N turns,
 the difference divided by N.

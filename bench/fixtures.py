@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Benchmark fixtures: help screen files and the same content as text files.
 
 Each help file has a text twin for less and cat: one line per record, the

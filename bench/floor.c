@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floors of the benchmark: the least a program can do in the same
  * terminal. "line" writes one line and sleeps until input comes; "page"
  * answers each key with one prepared page of 24 lines in one write and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A program in a pseudo-terminal of its own, which is its controlling
 terminal (so /dev/tty is the pty), timed from the master side."""
 import errno

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmarks the viewer beside less -X -S and cat in an 80x25 pseudo-terminal.
 #   bash bench/run.sh [--quick] [--json FILE] [--clean] [--colours direct|256|16|none]
 # Builds the tuned release program in build-bench/ and, beside it in build-bench/plain/, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary command lines through the whole program, over a small in-memory
 // file system whose services may fail, with a script of keys that ends in
 // Esc.

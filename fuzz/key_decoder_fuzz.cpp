@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Terminal bytes through the key decoder, split into reads that arrive with
 // arbitrary gaps, asked for keys the way the tty layer asks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page length's numeric conversion on arbitrary text.
 
 #include <cerrno>

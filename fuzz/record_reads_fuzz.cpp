@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record reads of arbitrary files at arbitrary record numbers, some of them
 // failing in the file services.
 

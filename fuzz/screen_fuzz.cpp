@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary sequences of console operations on the screen model.
 
 #include <algorithm>

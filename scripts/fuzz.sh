@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (in build-fuzz) and runs each for a bounded
 # time, starting from its seed corpus. Exits non-zero if any target failed.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a task needs, only those that are missing.
 #   scripts/install-deps.sh build   what building the program and viewing the sample need
 #   scripts/install-deps.sh [test]  that, and what the tests, lint, fuzzing, benchmark and package need

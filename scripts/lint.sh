@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The formatting and static checks: clang-format must change nothing and
 # clang-tidy must find nothing, over the program, its tests and its fuzz
 # targets. Needs a configured build folder (compile commands), by default
@@ -8,6 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'bench/*.cpp')
+echo "== licence lines"
+unlicensed=$(git ls-files '*.cpp' '*.h' '*.c' '*.py' '*.sh' '*.js' '*CMakeLists.txt' 'tools/tomepeek-hlp' 'docs/*.1.in' |
+    while read -r file; do head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || echo "$file"; done)
+if [ -n "$unlicensed" ]; then
+    echo "no SPDX-License-Identifier line near the top of:" $unlicensed >&2
+    exit 1
+fi
 echo "== clang-format"
 clang-format --dry-run -Werror $files
 echo "== clang-tidy"

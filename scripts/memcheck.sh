@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The unit tests and the program itself under valgrind memcheck: no invalid
 # access, no use of uninitialised memory, no leak on the paths that end
 # normally. Two groups stay with the sanitizer build instead: valgrind runs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: with warnings fatal, the lint checks,
 # valgrind memcheck, what a packager's configure gets, the Debian package and
 # lintian, a short bounded fuzzing run, a quick benchmark run, then the whole

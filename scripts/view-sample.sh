@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the viewer and opens the bundled sample help file in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

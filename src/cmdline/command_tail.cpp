@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdline/command_tail.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdline/file_presence.h"
 
 #include "console/run_time_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdline/parse_command_line.h"
 
 #include "cmdline/command_tail.h"

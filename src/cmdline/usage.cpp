@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdline/usage.h"
 
 #include "console/console_ops.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/ascii_glyphs.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/glyph_text.h"
 
 #include <array>

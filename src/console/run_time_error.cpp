@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/run_time_error.h"
 
 #include <array>

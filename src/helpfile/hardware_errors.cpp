@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "helpfile/hardware_errors.h"
 
 #include "console/run_time_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewer/run_program.h"
 
 #include <new>

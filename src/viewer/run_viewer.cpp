@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewer/run_viewer.h"
 
 #include "cmdline/parse_command_line.h"

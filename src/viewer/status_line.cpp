@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viewer/status_line.h"
 
 #include <string>

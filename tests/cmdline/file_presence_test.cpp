@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdline/file_presence.h"
 
 #include <gtest/gtest.h>

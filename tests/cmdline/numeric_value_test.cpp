@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdline/numeric_value.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console/real.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Reads terminal output the strict way: a small ECMA-48 tokenizer that knows
 only what the renderer sends, and a tiny screen built from those tokens."""
 import unicodedata

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs a command as a foreground job of its own, the way a job-control shell
 does, so that stop signals stop it; waits through stops and passes on how it
 ended in the shell's form."""

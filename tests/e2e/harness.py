@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the real binary inside a real terminal emulator (tmux) and reads its screen."""
 import os
 import shlex

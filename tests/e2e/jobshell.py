@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A job-control shell in miniature, for one job on the controlling terminal.
 
     jobshell.py COMMANDS EVENTS HOW PROGRAM ARGS...

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a forked child does to run on a pty as a terminal program does, and
 what its parent does to learn how an orphan ended."""
 import ctypes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs a program on a pty of its own and passes everything between it and
 the terminal around it unchanged, keeping a copy of every byte it wrote.
 

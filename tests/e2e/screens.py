@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Two terminals' readings of one screen, cell by cell, in one form.
 
 A cell is (character, foreground, background, attributes). Colours are RGB

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Started with standard descriptors closed or few descriptors to spare, the
 viewer never takes the help file for its input or output and never aborts."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the normal end costs: every end unwinds the stack, and a program
 whose unwinder has no frame index sorts every frame entry at its first
 throw, more work than the whole run besides. Counted in instructions under

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What goes out is what the terminal's own entry has: no questions where
 they would show as text, no sequence an entry lacks, and inside GNU screen
 no direct colour whatever the entry inside it declares."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Hostile files and odd command lines: nothing reaches the terminal but the
 renderer's own output, and every odd input ends quickly in the right report."""
 import os

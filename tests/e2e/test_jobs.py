@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Who has the terminal, as a real shell and a dropped connection decide it:
 the viewer as a job of an interactive bash, and a terminal that hangs up."""
 import fcntl

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Keys as a terminal inside tmux sends them: every byte in every locale, the
 modified keys of xterm and rxvt, and key sequences that never complete."""
 import os

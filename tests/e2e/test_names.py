@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """How the viewer finds the file a name stands for: as the kernel resolves it,
 case-blind, and without mistaking a failed search for a missing file."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Standard output that is the help file itself: the viewer would write over
 what it reads, so it refuses before it writes anything."""
 import os

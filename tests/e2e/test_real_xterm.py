@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A real xterm under Xvfb, started the stock way: whatever TERM its entry
 gives, the screen must show the PC's palette, read back from a screenshot,
 and the keys must still act."""

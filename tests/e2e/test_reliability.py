@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The viewer leaves files and the terminal as it found them, however it ends."""
 import hashlib
 import os

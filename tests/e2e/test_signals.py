@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Signals that find the program in an awkward place: writing to a terminal
 that does not read, deep inside a very long page, or in the background."""
 import fcntl

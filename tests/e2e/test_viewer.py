@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a user sees paging through help files in a real terminal."""
 import os
 import shlex

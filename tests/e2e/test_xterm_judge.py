@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A second, independent terminal: xterm.js reads the program's exact output
 bytes, and what it shows must be what tmux shows, cell by cell and cursor,
 along the main paths and in every colour form the program may choose."""

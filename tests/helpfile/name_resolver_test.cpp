@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "helpfile/name_resolver.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "helpfile/posix_file_services.h"
 
 #include <fcntl.h>

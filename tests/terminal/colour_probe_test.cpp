@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/capabilities/colour_probe.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/output/frame_output.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/output/row_diff.h"
 
 #include <gtest/gtest.h>

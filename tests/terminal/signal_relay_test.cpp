@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/signal_relay.h"
 
 #include <gtest/gtest.h>

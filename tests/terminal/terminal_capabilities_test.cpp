@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/capabilities/terminal_capabilities.h"
 
 #include <gtest/gtest.h>

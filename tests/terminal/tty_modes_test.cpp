@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/tty_modes.h"
 
 #include <gtest/gtest.h>

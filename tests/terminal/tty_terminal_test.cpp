@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/tty_terminal.h"
 
 #include <fcntl.h>

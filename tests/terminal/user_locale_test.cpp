@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/user_locale.h"
 
 #include <gtest/gtest.h>

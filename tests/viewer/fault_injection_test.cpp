@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way a file service can fail, at every call the program makes on the
 // help file, through the whole program: the report names the right error,
 // and the run leaves no handle open and no file changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds a file of terminal output to xterm.js and prints the screen it
 // leaves as JSON: each cell's character, colours (as xterm.js stores them,
 // not yet resolved to RGB) and attributes, and the cursor.

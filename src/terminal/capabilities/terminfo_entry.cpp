@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/capabilities/terminfo_entry.h"
 
 #include <term.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/keys/entry_keys.h"
 
 #include <charconv>

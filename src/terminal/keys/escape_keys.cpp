@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/keys/escape_keys.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/keys/key_decoder.h"
 
 #include <algorithm>

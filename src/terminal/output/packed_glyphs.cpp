@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/output/packed_glyphs.h"
 
 #include <algorithm>

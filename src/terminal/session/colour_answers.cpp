@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's side of asking the terminal for its colours: the questions
 // go out once with the first frame, the answers come in with the keys.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/emergency_restore.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/fd_io.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/frame_encoder.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/headless_terminal.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/key_input.h"
 
 #include <termios.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminal/session/session_terminal.h"
 
 #include <fcntl.h>
