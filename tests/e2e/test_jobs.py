@@ -12,6 +12,7 @@ import time
 import unittest
 
 from harness import BINARY, numbered
+from procs import cpu_seconds, process_state, stat_fields
 from ptys import become_subreaper, take_as_controlling_terminal
 
 PROMPT = b"<ready> "
@@ -21,26 +22,6 @@ HIDE_CURSOR = b"\x1b[?25l"
 PAGE_END = b"RECORD 0000020"
 ESC = b"\x1b"
 PGUP = b"\x1b[5~"
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def stat_fields(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        text = f.read()
-    name = text[text.index("(") + 1:text.rindex(")")]
-    return name, text.rsplit(")", 1)[1].split()
-
-
-def process_state(pid):
-    try:
-        return stat_fields(pid)[1][0]
-    except FileNotFoundError:
-        return None
-
-
-def cpu_seconds(pid):
-    fields = stat_fields(pid)[1]
-    return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def session_members(sid):

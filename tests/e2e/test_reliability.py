@@ -10,6 +10,7 @@ import time
 import unittest
 
 from harness import BINARY, TerminalTest, numbered
+from procs import process_state
 
 STATUS_HELP = "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT"
 HARNESS_FILES = {"run.sh", "stty.before", "stty.after", "status", "status.part"}
@@ -246,15 +247,11 @@ class Interruptions(TerminalTest):
         self.assertEqual(self.status(), 0)
         self.assert_terminal_restored()
 
-    def process_state(self, pid):
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-
     def wait_state(self, pid, states):
         deadline = time.monotonic() + 10
-        while self.process_state(pid) not in states:
+        while process_state(pid) not in states:
             if time.monotonic() > deadline:
-                self.fail(f"process state stayed {self.process_state(pid)}")
+                self.fail(f"process state stayed {process_state(pid)}")
             time.sleep(0.01)
 
     def wait_delivered(self, pid, number):

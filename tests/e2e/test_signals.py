@@ -13,6 +13,7 @@ import time
 import unittest
 
 from harness import BINARY, numbered
+from procs import cpu_seconds, process_state
 from ptys import become_subreaper, take_as_controlling_terminal
 
 JOBSHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jobshell.py")
@@ -20,21 +21,6 @@ ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color"
        "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 HIDE_CURSOR = b"\x1b[?25l"
 SHOW_CURSOR = b"\x1b[?25h"
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def stat_fields(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()
-
-
-def cpu_seconds(pid):
-    fields = stat_fields(pid)
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def process_state(pid):
-    return stat_fields(pid)[0]
 
 
 class JobTest(unittest.TestCase):
