@@ -276,7 +276,8 @@ class Bench:
             self.notes.append("instructions per turn: valgrind is not installed")
             return
         for name, fixture in fixtures_by_name.items():
-            total, by_category, by_file = callgrind.per_turn(self.viewer, self.work, fixture, turns)
+            total, by_category, by_file = callgrind.per_turn(self.viewer, self.work, fixture, turns,
+                                                         self.env)
             short = SHORT[name]
             limit = INSTRUCTIONS[short]
             self.results[f"instructions_{short}"] = {"per_turn": total, "categories": by_category,
