@@ -102,9 +102,9 @@ constexpr ColourText colourText(ColourForm form, int pcColour, int layer) {
     return text;
 }
 
-// Every colour's parameters in every form, made by the compiler: a frame
-// changes colours a few times a row, and formatting the five numbers of a
-// direct colour each time cost the page turn about 500 instructions.
+// Every colour's parameters in every form, made by the compiler: formatting
+// them at each change cost the numbered page turn about 1,700 of its
+// instructions in direct colour, which took it past its target.
 constexpr auto COLOUR_FORMS =
     std::to_array({ColourForm::none, ColourForm::sixteen, ColourForm::indexed, ColourForm::direct});
 using ColourTexts = std::array<std::array<ColourText, PC_PALETTE.size()>, COLOUR_FORMS.size()>;
@@ -138,6 +138,8 @@ class Parameters {
   private:
     std::array<char, 64> text_{};
     std::size_t length_ = 0;
+    // A blink switch and two colours at the most.
+    static_assert(sizeof text_ >= 3 * (sizeof ColourText{}.bytes + 1));
 };
 
 // Never without colour: those parameters are empty.
