@@ -2,11 +2,13 @@
 """Side-by-side benchmark of the viewer against less -X -S (and cat), with
 floor programs in the same pseudo-terminal. Usage:
 
-    bench.py --viewer BIN [--dynamic BIN] --floor BIN --work DIR [--quick]
+    bench.py --viewer BIN [--dynamic BIN] [--cxx-floor BIN] --floor BIN --work DIR [--quick]
              [--json FILE] [--colours direct|256|16|none]
 
 --dynamic names the plain, dynamically linked build, timed beside the tuned
-static one on the first page, the page turn and memory.
+static one on the first page, the page turn and memory. --cxx-floor names the
+"line" floor linked to the shared C++ library: what loading that library
+alone costs, the least any dynamic C++ program pays before its first byte.
 
 --colours picks the terminal the programs are told they run in, and so the
 viewer's colour form (default 256: xterm-256color).
@@ -66,6 +68,7 @@ class Bench:
         self.viewer = os.path.abspath(args.viewer)
         self.dynamic = os.path.abspath(args.dynamic) if args.dynamic else None
         self.floor = os.path.abspath(args.floor)
+        self.cxx_floor = os.path.abspath(args.cxx_floor) if args.cxx_floor else None
         self.work = os.path.abspath(args.work)
         self.quick = args.quick
         self.colours = args.colours
@@ -88,6 +91,11 @@ class Bench:
         """The plain build's session maker, when there is one to time."""
         return [("dynamic", lambda: self.tp(hlp, viewer=self.dynamic))] if self.dynamic else []
 
+    def cxx_floor_too(self):
+        if not self.cxx_floor:
+            return []
+        return [("c++ floor", lambda: Session([self.cxx_floor, "line"], self.work, env=self.env))]
+
     def lesser(self, txt):
         return Session([self.less, "-X", "-S", os.path.basename(txt)], self.work, env=self.env)
 
@@ -97,7 +105,7 @@ class Bench:
     # figures ------------------------------------------------------------
     def first_page(self, name, hlp, txt, rounds):
         makers = [("floor", lambda: self.floor_of("line")), ("tomepeek", lambda: self.tp(hlp)),
-                  ("less", lambda: self.lesser(txt))] + self.dynamic_too(hlp)
+                  ("less", lambda: self.lesser(txt))] + self.dynamic_too(hlp) + self.cxx_floor_too()
         times = {label: [] for label, _ in makers}
         sizes = {"tomepeek": [], "less": []}
         shown = None
@@ -248,6 +256,15 @@ class Bench:
                 ratio = peak["dynamic"] / less_kib if less_kib else None
                 self.row(f"  dynamic build ({name})", f"{peak['dynamic']}", f"{less_kib or '-'}", "", "",
                          f"{ratio:.2f}" if ratio else "", "<= 1.0 less", yes(ratio is None or ratio <= 1.0))
+        less_kib = out.get("100,000", {}).get("less")
+        for _, make in self.cxx_floor_too():
+            s = make()
+            s.output()
+            kib = s.status_field("VmHWM")
+            s.close()
+            self.results["peak_kib_cxx_floor"] = kib
+            self.row("  C++ library alone", f"{kib}", f"{less_kib or '-'}", "", "",
+                     f"{kib / less_kib:.2f}" if less_kib else "")
 
     def writes_per_frame(self, hlp, turns):
         """write() calls per frame, counted by strace: the first page, the
@@ -277,7 +294,8 @@ class Bench:
             self.notes.append("instructions per turn: valgrind is not installed")
             return
         for name, fixture in fixtures_by_name.items():
-            total, by_category, by_file = callgrind.per_turn(self.viewer, self.work, fixture, turns)
+            total, by_category, by_file = callgrind.per_turn(self.viewer, self.work, fixture, turns,
+                                                         self.env)
             short = SHORT[name]
             limit = INSTRUCTIONS[short]
             self.results[f"instructions_{short}"] = {"per_turn": total, "categories": by_category,
@@ -323,6 +341,10 @@ class Bench:
                 over = (tp - fl) / (ls - fl) if ls > fl else float("nan")
                 self.row(name, f"{tp:.3f}", f"{ls:.3f}", "", f"{fl:.3f}", f"{over:.2f}",
                          f"<= {most} less", yes(over <= most))
+        if "c++ floor" in times and ls > fl:
+            cxx = median(times["c++ floor"])
+            self.row("  C++ library alone", f"{cxx:.3f}", f"{ls:.3f}", "", f"{fl:.3f}",
+                     f"{(cxx - fl) / (ls - fl):.2f}")
 
     def table(self):
         head = ("figure", "tomepeek", "less", "cat", "floor", "ratio", "target", "met")
@@ -351,6 +373,7 @@ def main():
     parser.add_argument("--viewer", required=True)
     parser.add_argument("--dynamic")
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--cxx-floor")
     parser.add_argument("--work", required=True)
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--json")

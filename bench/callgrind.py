@@ -111,10 +111,10 @@ def charged_costs(path):
     return costs, total
 
 
-def run(viewer, work, fixture, turns):
+def run(viewer, work, fixture, turns, env=None):
     out = tempfile.mktemp(prefix="callgrind-", suffix=".out")
     s = Session(["/usr/bin/valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
-                 "--log-file=/dev/null", viewer, fixture, "23"], work)
+                 "--log-file=/dev/null", viewer, fixture, "23"], work, env=env)
     s.output(quiet=0.3, first_timeout=60)
     for _ in range(turns):
         s.send(b" ")
@@ -133,10 +133,11 @@ def category_of(file):
     return "other"
 
 
-def per_turn(viewer, work, fixture, n):
-    """(instructions per turn, per category, per file)."""
-    one, total_one = run(viewer, work, fixture, n)
-    two, total_two = run(viewer, work, fixture, 2 * n)
+def per_turn(viewer, work, fixture, n, env=None):
+    """(instructions per turn, per category, per file), in the terminal
+    `env` names (the default: xterm-256color)."""
+    one, total_one = run(viewer, work, fixture, n, env)
+    two, total_two = run(viewer, work, fixture, 2 * n, env)
     by_file = {f: (two[f] - one[f]) / n for f in set(one) | set(two)}
     by_category = collections.Counter()
     for f, cost in by_file.items():

@@ -35,6 +35,9 @@ cmake -S "$root" -B "$out/plain" -G Ninja -DCMAKE_BUILD_TYPE=None -DBUILD_TESTIN
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build "$out/plain" --target tomepeek >/dev/null
 cc -O2 -o "$out/floor" "$root/bench/floor.c"
+# The same floor made to load the shared C++ library, which it does not use.
+c++ -x c++ -O2 -o "$out/floor-c++" "$root/bench/floor.c" -Wl,--no-as-needed -lstdc++
 python3 "$root/bench/bench.py" --viewer "$out/tomepeek" --dynamic "$out/plain/tomepeek" --floor "$out/floor" \
+    --cxx-floor "$out/floor-c++" \
     --work "$out/fixtures" "${args[@]}"
 if ((clean)); then rm -rf "$out/fixtures"; fi

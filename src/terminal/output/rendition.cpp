@@ -2,9 +2,9 @@
 #include "terminal/output/rendition.h"
 
 #include <array>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "terminal/output/terminal_state.h"
@@ -63,15 +63,75 @@ constexpr bool bold(int attribute) {
     return foregroundOf(attribute) >= 8;
 }
 
+// A colour's SGR parameters as text: "38;2;255;255;255" at the longest.
+struct ColourText {
+    std::array<char, 16> bytes{};
+    std::size_t length = 0;
+
+    constexpr void add(int value) {
+        if (length > 0) bytes.at(length++) = ';';
+        if (value >= 100) bytes.at(length++) = static_cast<char>('0' + value / 100);
+        if (value >= 10) bytes.at(length++) = static_cast<char>('0' + value / 10 % 10);
+        bytes.at(length++) = static_cast<char>('0' + value % 10);
+    }
+    constexpr std::string_view text() const { return {bytes.data(), length}; }
+};
+
+// `layer` 30 for the foreground, 40 for the background.
+constexpr ColourText colourText(ColourForm form, int pcColour, int layer) {
+    const auto index = static_cast<std::size_t>(pcColour);
+    ColourText text;
+    switch (form) {
+        case ColourForm::none:
+            break;
+        case ColourForm::sixteen:
+            text.add(layer + (pcColour >= 8 ? 60 : 0) + ANSI_OF_PC.at(index & 7));
+            break;
+        case ColourForm::indexed:
+            text.add(layer + 8);
+            text.add(5);
+            text.add(INDEXED_OF_PC.at(index));
+            break;
+        case ColourForm::direct:
+            text.add(layer + 8);
+            text.add(2);
+            text.add(redOf(PC_PALETTE.at(index)));
+            text.add(greenOf(PC_PALETTE.at(index)));
+            text.add(blueOf(PC_PALETTE.at(index)));
+            break;
+    }
+    return text;
+}
+
+// Every colour's parameters in every form, made by the compiler: formatting
+// them at each change cost the numbered page turn about 1,700 of its
+// instructions in direct colour, which took it past its target.
+constexpr auto COLOUR_FORMS =
+    std::to_array({ColourForm::none, ColourForm::sixteen, ColourForm::indexed, ColourForm::direct});
+using ColourTexts = std::array<std::array<ColourText, PC_PALETTE.size()>, COLOUR_FORMS.size()>;
+
+constexpr ColourTexts colourTexts(int layer) {
+    ColourTexts texts{};
+    for (const ColourForm form : COLOUR_FORMS) {
+        for (std::size_t colour = 0; colour < PC_PALETTE.size(); ++colour) {
+            texts.at(static_cast<std::size_t>(form)).at(colour) =
+                colourText(form, static_cast<int>(colour), layer);
+        }
+    }
+    return texts;
+}
+
+constexpr ColourTexts FOREGROUND_TEXTS = colourTexts(30);
+constexpr ColourTexts BACKGROUND_TEXTS = colourTexts(40);
+
 // A buffer for one SGR's parameters, built before it is known whether the
 // changes alone or a reset and everything are shorter.
 class Parameters {
   public:
-    void add(int value) {
+    void add(std::string_view parameters) {
         if (length_ > 0) text_[length_++] = ';';
-        const auto result =
-            std::to_chars(text_.data() + length_, text_.data() + text_.size(), value);
-        length_ = static_cast<std::size_t>(result.ptr - text_.data());
+        std::memcpy(text_.data() + length_, parameters.data(), parameters.size());
+        length_ += parameters.size();
     }
     std::size_t size() const { return length_; }
     std::string_view text() const { return {text_.data(), length_}; }
@@ -79,30 +139,14 @@ class Parameters {
   private:
     std::array<char, 64> text_{};
     std::size_t length_ = 0;
+    // A blink switch and two colours at the most.
+    static_assert(sizeof text_ >= 3 * (sizeof ColourText{}.bytes + 1));
 };
 
-// `layer` 30 for the foreground, 40 for the background.
-void addColour(Parameters& parameters, ColourForm form, int pcColour, int layer) {
-    const auto index = static_cast<std::size_t>(pcColour);
-    switch (form) {
-        case ColourForm::none:
-            break;
-        case ColourForm::sixteen:
-            parameters.add(layer + (pcColour >= 8 ? 60 : 0) + ANSI_OF_PC.at(index & 7));
-            break;
-        case ColourForm::indexed:
-            parameters.add(layer + 8);
-            parameters.add(5);
-            parameters.add(INDEXED_OF_PC.at(index));
-            break;
-        case ColourForm::direct:
-            parameters.add(layer + 8);
-            parameters.add(2);
-            parameters.add(redOf(PC_PALETTE.at(index)));
-            parameters.add(greenOf(PC_PALETTE.at(index)));
-            parameters.add(blueOf(PC_PALETTE.at(index)));
-            break;
-    }
+// Never without colour: those parameters are empty.
+void addColour(Parameters& parameters, ColourForm form, const ColourTexts& texts, int pcColour) {
+    parameters.add(
+        texts[static_cast<std::size_t>(form)][static_cast<std::size_t>(pcColour)].text());
 }
 
 // What of bold, reverse video and blink the terminal can show: each needs
@@ -121,8 +165,8 @@ Switches switchesOf(const SgrParameters& sgr) {
 
 // One switch from `was` to `wanted`; false when it must go off and only a
 // reset can do that.
-bool addSwitch(Parameters& parameters, bool usable, bool was, bool wanted, int on, int off,
-               bool turnsOff) {
+bool addSwitch(Parameters& parameters, bool usable, bool was, bool wanted, std::string_view on,
+               std::string_view off, bool turnsOff) {
     if (!usable || was == wanted) return true;
     if (!wanted && !turnsOff) return false;
     parameters.add(wanted ? on : off);
@@ -134,21 +178,21 @@ bool addSwitch(Parameters& parameters, bool usable, bool was, bool wanted, int o
 bool addChanges(Parameters& parameters, ColourForm form, const Switches& switches, int from,
                 int to) {
     const bool fresh = from == TerminalState::PLAIN_RENDITION;
-    bool possible = addSwitch(parameters, switches.blink, !fresh && blinks(from), blinks(to), 5, 25,
-                              switches.turnsOff);
+    bool possible = addSwitch(parameters, switches.blink, !fresh && blinks(from), blinks(to), "5",
+                              "25", switches.turnsOff);
     if (form == ColourForm::none) {
-        possible = addSwitch(parameters, switches.bold, !fresh && bold(from), bold(to), 1, 22,
+        possible = addSwitch(parameters, switches.bold, !fresh && bold(from), bold(to), "1", "22",
                              switches.turnsOff) &&
                    possible;
         return addSwitch(parameters, switches.reverse, !fresh && reversedWithoutColour(from),
-                         reversedWithoutColour(to), 7, 27, switches.turnsOff) &&
+                         reversedWithoutColour(to), "7", "27", switches.turnsOff) &&
                possible;
     }
     if (fresh || foregroundOf(to) != foregroundOf(from)) {
-        addColour(parameters, form, foregroundOf(to), 30);
+        addColour(parameters, form, FOREGROUND_TEXTS, foregroundOf(to));
     }
     if (fresh || backgroundOf(to) != backgroundOf(from)) {
-        addColour(parameters, form, backgroundOf(to), 40);
+        addColour(parameters, form, BACKGROUND_TEXTS, backgroundOf(to));
     }
     return possible;
 }
