@@ -179,8 +179,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tomepeek::Program program(terminal, services, splitOnNul(in.rest()));
 
     ExitStatus status = ExitStatus::normal;
+    bool outputRefused = false;
     try {
         status = tomepeek::runProgram(program);
+    } catch (const tomepeek::OutputIsHelpFile&) {
+        outputRefused = true;  // main ends it with status 1, nothing written
     } catch (const ReadBudgetSpent&) {
         return -1;  // keep such inputs out of the corpus
     } catch (const tomepeek::test_support::ScriptExhausted&) {
@@ -203,6 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         created && !startingFiles().contains(*created) && fake.exists(*created)) {
         check(fake.contents(*created).empty(), "a created file is not empty");
     }
-    checkReport(terminal, status);
+    if (outputRefused) {
+        check(terminal.standardOutput.empty(),
+              "standard output written though it is the help file");
+    } else {
+        checkReport(terminal, status);
+    }
     return 0;
 }
