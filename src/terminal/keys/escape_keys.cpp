@@ -203,7 +203,7 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
     switch (final) {
         case '~':
             if (values->size() == 1) return tildeKey(values->front(), {});
-            if (values->size() == 2) return tildeKey(values->front(), xtermModifiers((*values)[1]));
+            if (values->size() == 2) return xtermKey(values->front(), final, (*values)[1]);
             return std::nullopt;
         case '$':  // rxvt's Shift, Ctrl and Ctrl+Shift forms of the '~' keys
         case '^':
@@ -217,9 +217,15 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
             break;
     }
     if (values->empty()) return letterKey(final, {.shift = isRxvtArrow(final)});
+    if (values->size() != 2) return std::nullopt;
+    return xtermKey(values->front(), final, (*values)[1]);
+}
+
+std::optional<KeyText> xtermKey(int number, char final, int modifier) {
+    if (final == '~') return tildeKey(number, xtermModifiers(modifier));
     // "1;m"; other numbers before a letter are replies (a cursor report ends in R).
-    if (final >= 'a' || values->size() != 2 || values->front() != 1) return std::nullopt;
-    return letterKey(final, xtermModifiers((*values)[1]));
+    if (final >= 'a' || number != 1) return std::nullopt;
+    return letterKey(final, xtermModifiers(modifier));
 }
 
 std::optional<KeyText> ss3Key(std::string_view params, char final) {
