@@ -4,7 +4,10 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tomepeek {
 
@@ -23,15 +26,29 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
     }
     entry.status = TerminfoEntry::Status::found;
     std::string name;
+    // Asked in order of hash, the strings come out as their table keeps them.
+    struct Wanted {
+        std::size_t hash;
+        std::string_view name;
+    };
+    std::vector<Wanted> wantedStrings;
+    wantedStrings.reserve(stringNames.size());
     for (std::string_view wanted : stringNames) {
-        name.assign(wanted);
+        wantedStrings.push_back({NamedValues<std::string>::hashOf(wanted), wanted});
+    }
+    std::ranges::sort(wantedStrings, std::ranges::less{}, &Wanted::hash);
+    std::vector<NamedValues<std::string>::Named> strings;
+    strings.reserve(wantedStrings.size());
+    for (const Wanted& wanted : wantedStrings) {
+        name.assign(wanted.name);
         const char* value = tigetstr(name.c_str());
         // tigetstr marks a name that is no string capability with (char*)-1.
         if (value != nullptr &&
             value != reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-            entry.strings.emplace(name, value);
+            strings.push_back({wanted.hash, name, value});
         }
     }
+    entry.strings = NamedValues<std::string>(std::move(strings));
     for (std::string_view wanted : flagNames) {
         name.assign(wanted);
         if (tigetflag(name.c_str()) > 0) entry.flags.emplace(name);
@@ -41,6 +58,8 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
         const int value = tigetnum(name.c_str());
         if (value >= 0) entry.numbers.emplace(name, value);
     }
+    std::vector<NamedValues<std::string>::Named> expanded;
+    expanded.reserve(expansions.size());
     for (const TerminfoExpansion& wanted : expansions) {
         name.assign(wanted.capability);
         const char* value = tigetstr(name.c_str());
@@ -49,9 +68,12 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
             continue;
         }
         if (const char* result = tiparm(value, wanted.parameter)) {
-            entry.expanded.emplace(name + " " + std::to_string(wanted.parameter), result);
+            std::string key = name + " " + std::to_string(wanted.parameter);
+            const std::size_t hash = NamedValues<std::string>::hashOf(key);
+            expanded.push_back({hash, std::move(key), result});
         }
     }
+    entry.expanded = NamedValues<std::string>(std::move(expanded));
     del_curterm(cur_term);
     return entry;
 }
