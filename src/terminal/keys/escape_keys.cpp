@@ -3,7 +3,6 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
 namespace tomepeek {
 
@@ -22,23 +21,36 @@ Modifiers xtermModifiers(int value) {
     return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
 }
 
+// No key has more than two parameters: a longer list is no key.
+struct Parameters {
+    std::array<int, 2> values{};
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    int front() const { return values[0]; }
+    int operator[](std::size_t index) const { return values.at(index); }
+};
+
 // Digits separated by ';'; an empty field is 0. Nothing for private forms
 // ('?', '<', ...) and sub-parameters (':'), which no key uses here.
-std::optional<std::vector<int>> numbers(std::string_view params) {
-    std::vector<int> values;
-    if (params.empty()) return values;
-    values.push_back(0);
+std::optional<Parameters> numbers(std::string_view params) {
+    Parameters parameters;
+    if (params.empty()) return parameters;
+    parameters.count = 1;
     for (char c : params) {
         if (c == ';') {
-            values.push_back(0);
+            if (parameters.count == parameters.values.size()) return std::nullopt;
+            ++parameters.count;
         } else if (c >= '0' && c <= '9') {
-            if (values.back() > 9999) return std::nullopt;
-            values.back() = values.back() * 10 + (c - '0');
+            int& value = parameters.values.at(parameters.count - 1);
+            if (value > 9999) return std::nullopt;
+            value = value * 10 + (c - '0');
         } else {
             return std::nullopt;
         }
     }
-    return values;
+    return parameters;
 }
 
 struct NavigationKey {
