@@ -4,7 +4,6 @@
 #include <term.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,26 +25,15 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
     }
     entry.status = TerminfoEntry::Status::found;
     std::string name;
-    // Asked in order of hash, the strings come out as their table keeps them.
-    struct Wanted {
-        std::size_t hash;
-        std::string_view name;
-    };
-    std::vector<Wanted> wantedStrings;
-    wantedStrings.reserve(stringNames.size());
-    for (std::string_view wanted : stringNames) {
-        wantedStrings.push_back({NamedValues<std::string>::hashOf(wanted), wanted});
-    }
-    std::ranges::sort(wantedStrings, std::ranges::less{}, &Wanted::hash);
     std::vector<NamedValues<std::string>::Named> strings;
-    strings.reserve(wantedStrings.size());
-    for (const Wanted& wanted : wantedStrings) {
-        name.assign(wanted.name);
+    strings.reserve(stringNames.size());
+    for (std::string_view wanted : stringNames) {
+        name.assign(wanted);
         const char* value = tigetstr(name.c_str());
         // tigetstr marks a name that is no string capability with (char*)-1.
         if (value != nullptr &&
             value != reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-            strings.emplace_back(wanted.hash, name, value);
+            strings.emplace_back(NamedValues<std::string>::hashOf(name), name, value);
         }
     }
     entry.strings = NamedValues<std::string>(std::move(strings));

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 #include <span>
@@ -13,14 +15,15 @@
 
 namespace tomepeek {
 
-// Values by name in one flat table, ordered by the name's hash: an entry's
-// hundred-odd strings cost far less so than as a node each, and looking one
-// up compares numbers rather than names.
+// Values by name in one flat table with an open-addressed index on the
+// name's hash: an entry's hundred-odd strings cost far less so than as a
+// map node each, and neither building nor looking up compares names
+// beyond the one that matches.
 template <typename Value>
 class NamedValues {
   public:
     struct Named {
-        std::size_t hash;
+        std::size_t hash;  // hashOf(name)
         std::string name;
         Value value;
     };
@@ -28,25 +31,34 @@ class NamedValues {
     static std::size_t hashOf(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
     NamedValues() = default;
-    // Values gathered in order of hash are taken as they are.
-    explicit NamedValues(std::vector<Named> values) : values_(std::move(values)) {
-        if (!std::ranges::is_sorted(values_, std::ranges::less{}, &Named::hash)) {
-            std::ranges::sort(values_, std::ranges::less{}, &Named::hash);
+    // Of values under one name, the first counts.
+    explicit NamedValues(std::vector<Named> values)
+        : values_(std::move(values)), slots_(std::bit_ceil(2 * values_.size() + 1), EMPTY) {
+        for (std::size_t index = 0; index < values_.size(); ++index) {
+            std::size_t slot = values_[index].hash & mask();
+            while (slots_[slot] != EMPTY) slot = (slot + 1) & mask();
+            slots_[slot] = index;
         }
     }
 
     const Value* find(std::string_view name) const {
+        if (slots_.empty()) return nullptr;
         const std::size_t hash = hashOf(name);
-        for (auto it = std::ranges::lower_bound(values_, hash, std::ranges::less{}, &Named::hash);
-             it != values_.end() && it->hash == hash; ++it) {
-            if (it->name == name) return &it->value;
+        for (std::size_t slot = hash & mask(); slots_[slot] != EMPTY; slot = (slot + 1) & mask()) {
+            const Named& named = values_[slots_[slot]];
+            if (named.hash == hash && named.name == name) return &named.value;
         }
         return nullptr;
     }
     bool contains(std::string_view name) const { return find(name) != nullptr; }
 
   private:
+    static constexpr std::size_t EMPTY = std::numeric_limits<std::size_t>::max();
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
     std::vector<Named> values_;
+    std::vector<std::size_t> slots_;  // indexes into values_; at least half EMPTY
 };
 
 // The capabilities asked for of one terminfo entry, copied out of the
