@@ -14,6 +14,7 @@ using Strings = NamedValues<std::string>;
 
 Strings hashedByName(const std::vector<std::pair<std::string, std::string>>& values) {
     std::vector<Strings::Named> named;
+    named.reserve(values.size());
     for (const auto& [name, value] : values) named.push_back({Strings::hashOf(name), name, value});
     return Strings(std::move(named));
 }
@@ -37,6 +38,7 @@ TEST(NamedValuesTest, EmptyTablesFindNothing) {
 // and told apart by name; of one name given twice the first counts.
 TEST(NamedValuesTest, AFullTableFindsEveryName) {
     std::vector<Strings::Named> named;
+    named.reserve(301);
     for (int i = 0; i < 300; ++i) {
         const std::string name = "k" + std::to_string(i);
         named.push_back({Strings::hashOf(name), name, std::to_string(i)});
