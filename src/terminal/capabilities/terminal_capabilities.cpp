@@ -169,8 +169,8 @@ constexpr auto COLOUR_EXPANSIONS =
     std::to_array<TerminfoExpansion>({{"setaf", 1}, {"setab", 1}, {"setaf", 100}, {"setab", 100}});
 
 bool hasString(const TerminfoEntry& entry, std::string_view name, std::string_view form) {
-    const auto found = entry.strings.find(name);
-    return found != entry.strings.end() && withoutPadding(found->second) == form;
+    const std::string* found = entry.strings.find(name);
+    return found != nullptr && withoutPadding(*found) == form;
 }
 
 CursorMoves movesOf(const TerminfoEntry& entry, bool ecmaAddress) {
@@ -204,8 +204,8 @@ SgrParameters renditionsOf(const TerminfoEntry& entry, std::string_view sgr0) {
 }
 
 bool expandsTo(const TerminfoEntry& entry, std::string_view key, std::string_view form) {
-    const auto found = entry.expanded.find(key);
-    return found != entry.expanded.end() && found->second == form;
+    const std::string* found = entry.expanded.find(key);
+    return found != nullptr && *found == form;
 }
 
 // The form chosen, where the entry's own colour strings write it as the
@@ -229,9 +229,8 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     TerminalCapabilities capabilities;
     capabilities.utf8 = utf8;
     for (const OutputName& output : OUTPUT_NAMES) {
-        if (const auto found = entry.strings.find(output.capability);
-            found != entry.strings.end()) {
-            capabilities.*output.member = withoutPadding(found->second);
+        if (const std::string* found = entry.strings.find(output.capability)) {
+            capabilities.*output.member = withoutPadding(*found);
         }
     }
     switch (probeCursorAddress(capabilities.cursorAddress)) {
@@ -261,18 +260,18 @@ std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
     std::vector<KeySequence> keys;
     keys.reserve(entryKeyNames().size());
     for (const EntryKey& key : entryKeyNames()) {
-        const auto found = entry.strings.find(key.capability());
-        if (found == entry.strings.end()) continue;
-        const std::string& bytes = found->second;
+        const std::string* found = entry.strings.find(key.capability());
+        if (found == nullptr) continue;
+        const std::string& bytes = *found;
         // Single bytes (DEL for kdch1 on some entries) arrive as characters.
         if (bytes.size() < 2 || bytes.front() != '\x1b') continue;
         if (key.byBytes) {
             if (auto builtIn = builtInKey(bytes)) {
-                keys.push_back({bytes, *builtIn});
+                keys.emplace_back(bytes, std::move(*builtIn));
                 continue;
             }
         }
-        keys.push_back({bytes, key.key()});
+        keys.emplace_back(bytes, key.key());
     }
     return keys;
 }

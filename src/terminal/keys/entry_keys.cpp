@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "terminal/keys/entry_keys.h"
 
-#include <charconv>
-
 #include "terminal/keys/escape_keys.h"
 
 namespace tomepeek {
@@ -12,24 +10,24 @@ constexpr unsigned char KEYPAD_CENTRE = 76;
 constexpr unsigned char SHIFT_TAB = 15;
 
 struct XtermForm {
-    std::string_view number;
+    int number;
     char final;
 };
 
 // F1-F12 as xterm sends them.
 constexpr auto FUNCTION_KEYS = std::to_array<XtermForm>({
-    {"1", 'P'},
-    {"1", 'Q'},
-    {"1", 'R'},
-    {"1", 'S'},
-    {"15", '~'},
-    {"17", '~'},
-    {"18", '~'},
-    {"19", '~'},
-    {"20", '~'},
-    {"21", '~'},
-    {"23", '~'},
-    {"24", '~'},
+    {1, 'P'},
+    {1, 'Q'},
+    {1, 'R'},
+    {1, 'S'},
+    {15, '~'},
+    {17, '~'},
+    {18, '~'},
+    {19, '~'},
+    {20, '~'},
+    {21, '~'},
+    {23, '~'},
+    {24, '~'},
 });
 
 // ncurses numbers the function keys past F12 in blocks of twelve: Shift,
@@ -45,16 +43,16 @@ struct NavigationName {
 };
 
 constexpr auto NAVIGATION_KEYS = std::to_array<NavigationName>({
-    {"kcuu1", "kri", "kUP", {"1", 'A'}},
-    {"kcud1", "kind", "kDN", {"1", 'B'}},
-    {"kcuf1", "kRIT", "kRIT", {"1", 'C'}},
-    {"kcub1", "kLFT", "kLFT", {"1", 'D'}},
-    {"khome", "kHOM", "kHOM", {"1", 'H'}},
-    {"kend", "kEND", "kEND", {"1", 'F'}},
-    {"kich1", "kIC", "kIC", {"2", '~'}},
-    {"kdch1", "kDC", "kDC", {"3", '~'}},
-    {"kpp", "kPRV", "kPRV", {"5", '~'}},
-    {"knp", "kNXT", "kNXT", {"6", '~'}},
+    {"kcuu1", "kri", "kUP", {1, 'A'}},
+    {"kcud1", "kind", "kDN", {1, 'B'}},
+    {"kcuf1", "kRIT", "kRIT", {1, 'C'}},
+    {"kcub1", "kLFT", "kLFT", {1, 'D'}},
+    {"khome", "kHOM", "kHOM", {1, 'H'}},
+    {"kend", "kEND", "kEND", {1, 'F'}},
+    {"kich1", "kIC", "kIC", {2, '~'}},
+    {"kdch1", "kDC", "kDC", {3, '~'}},
+    {"kpp", "kPRV", "kPRV", {5, '~'}},
+    {"knp", "kNXT", "kNXT", {6, '~'}},
 });
 
 // xterm's extended names end in the modifier parameter: 3 Alt, 4 Alt+Shift,
@@ -121,13 +119,7 @@ bool isParameter(char c) {
 
 KeyText EntryKey::key() const {
     if (scanCode != 0) return extendedKey(scanCode);
-    std::array<char, 8> params{};
-    std::size_t length = number.copy(params.data(), number.size());
-    params.at(length++) = ';';
-    const auto written =
-        std::to_chars(params.data() + length, params.data() + params.size(), modifier);
-    length = static_cast<std::size_t>(written.ptr - params.data());
-    return csiKey({params.data(), length}, {}, final).value_or(KeyText{});
+    return xtermKey(number, final, modifier).value_or(KeyText{});
 }
 
 std::span<const EntryKey> entryKeyNames() {

@@ -12,14 +12,14 @@
 namespace tomepeek {
 
 // A key capability a terminfo entry may declare, and the PC key it stands
-// for, as xterm sends that key: the CSI parameter before the modifier ("1"
+// for, as xterm sends that key: the CSI parameter before the modifier (1
 // before a letter), the final, and the modifier parameter (1 + Shift 1,
 // Alt 2, Ctrl 4). The built-in forms read that into the PC key, so the PC's
 // modifier rules live in one place.
 struct EntryKey {
     std::array<char, 8> name{};
     std::size_t nameLength = 0;
-    std::string_view number;
+    int number = 0;
     char final = 0;
     int modifier = 1;
     // The name numbers the key by a convention that entries do not share

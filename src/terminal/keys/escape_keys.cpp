@@ -3,7 +3,6 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
 namespace tomepeek {
 
@@ -22,23 +21,36 @@ Modifiers xtermModifiers(int value) {
     return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
 }
 
+// No key has more than two parameters: a longer list is no key.
+struct Parameters {
+    std::array<int, 2> values{};
+    std::size_t count = 0;
+
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    int front() const { return values[0]; }
+    int operator[](std::size_t index) const { return values.at(index); }
+};
+
 // Digits separated by ';'; an empty field is 0. Nothing for private forms
 // ('?', '<', ...) and sub-parameters (':'), which no key uses here.
-std::optional<std::vector<int>> numbers(std::string_view params) {
-    std::vector<int> values;
-    if (params.empty()) return values;
-    values.push_back(0);
+std::optional<Parameters> numbers(std::string_view params) {
+    Parameters parameters;
+    if (params.empty()) return parameters;
+    parameters.count = 1;
     for (char c : params) {
         if (c == ';') {
-            values.push_back(0);
+            if (parameters.count == parameters.values.size()) return std::nullopt;
+            ++parameters.count;
         } else if (c >= '0' && c <= '9') {
-            if (values.back() > 9999) return std::nullopt;
-            values.back() = values.back() * 10 + (c - '0');
+            int& value = parameters.values.at(parameters.count - 1);
+            if (value > 9999) return std::nullopt;
+            value = value * 10 + (c - '0');
         } else {
             return std::nullopt;
         }
     }
-    return values;
+    return parameters;
 }
 
 struct NavigationKey {
@@ -203,7 +215,7 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
     switch (final) {
         case '~':
             if (values->size() == 1) return tildeKey(values->front(), {});
-            if (values->size() == 2) return tildeKey(values->front(), xtermModifiers((*values)[1]));
+            if (values->size() == 2) return xtermKey(values->front(), final, (*values)[1]);
             return std::nullopt;
         case '$':  // rxvt's Shift, Ctrl and Ctrl+Shift forms of the '~' keys
         case '^':
@@ -217,9 +229,15 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
             break;
     }
     if (values->empty()) return letterKey(final, {.shift = isRxvtArrow(final)});
+    if (values->size() != 2) return std::nullopt;
+    return xtermKey(values->front(), final, (*values)[1]);
+}
+
+std::optional<KeyText> xtermKey(int number, char final, int modifier) {
+    if (final == '~') return tildeKey(number, xtermModifiers(modifier));
     // "1;m"; other numbers before a letter are replies (a cursor report ends in R).
-    if (final >= 'a' || values->size() != 2 || values->front() != 1) return std::nullopt;
-    return letterKey(final, xtermModifiers((*values)[1]));
+    if (final >= 'a' || number != 1) return std::nullopt;
+    return letterKey(final, xtermModifiers(modifier));
 }
 
 std::optional<KeyText> ss3Key(std::string_view params, char final) {

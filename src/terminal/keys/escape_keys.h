@@ -15,6 +15,9 @@ namespace tomepeek {
 
 // ESC [ params intermediates final
 std::optional<KeyText> csiKey(std::string_view params, std::string_view intermediates, char final);
+// ESC [ number ; modifier final, xterm's form of a key with Shift, Alt or
+// Ctrl: the number is 1 before a letter.
+std::optional<KeyText> xtermKey(int number, char final, int modifier);
 // ESC O params final
 std::optional<KeyText> ss3Key(std::string_view params, char final);
 // ESC [ [ letter (Linux console F1-F5)

@@ -313,6 +313,7 @@ class KeyDecoder::Scan {
 
 KeyDecoder::KeyDecoder(std::vector<KeySequence> terminfoSequences, bool utf8Input)
     : utf8Input_(utf8Input) {
+    sequences_.reserve(terminfoSequences.size());
     for (KeySequence& sequence : terminfoSequences) {
         if (!sequence.bytes.empty() && sequence.bytes.size() <= maxSequenceLength) {
             sequenceStarts_.set(static_cast<std::uint8_t>(sequence.bytes.front()));

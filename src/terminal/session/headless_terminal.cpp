@@ -14,7 +14,10 @@
 namespace tomepeek {
 
 HeadlessTerminal::HeadlessTerminal(int input, int output, TerminalCapabilities capabilities)
-    : keys_(input, capabilities), frames_(std::move(capabilities)), output_(output) {
+    // The frames have no use for the key sequences: they move to the keys.
+    : keys_(input, std::move(capabilities.keys), capabilities.utf8),
+      frames_(std::move(capabilities)),
+      output_(output) {
     // Frames on standard output make it the screen: a run-time report written
     // past the model would be wiped by the next frame.
     setConsoleStreams(false, output == STDOUT_FILENO);

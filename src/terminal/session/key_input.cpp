@@ -8,13 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "terminal/session/fd_io.h"
 
 namespace tomepeek {
 
-KeyInput::KeyInput(int fd, const TerminalCapabilities& capabilities)
-    : fd_(fd), decoder_(capabilities.keys, capabilities.utf8) {}
+KeyInput::KeyInput(int fd, std::vector<KeySequence> sequences, bool utf8)
+    : fd_(fd), decoder_(std::move(sequences), utf8) {}
 
 void KeyInput::read() {
     std::array<std::uint8_t, 256> buffer{};

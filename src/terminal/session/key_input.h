@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "console/key_text.h"
-#include "terminal/capabilities/terminal_capabilities.h"
 #include "terminal/keys/key_decoder.h"
+#include "terminal/keys/key_sequence.h"
 
 namespace tomepeek {
 
 // Keys from one descriptor (not owned), read without blocking.
 class KeyInput {
   public:
-    KeyInput(int fd, const TerminalCapabilities& capabilities);
+    // `sequences`: the terminal's key sequences (TerminalCapabilities::keys).
+    KeyInput(int fd, std::vector<KeySequence> sequences, bool utf8);
 
     int descriptor() const { return fd_; }
     // No more bytes will come: the descriptor gave its end or an error.

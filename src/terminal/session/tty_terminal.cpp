@@ -83,7 +83,7 @@ TtyTerminal::TtyTerminal(Key, UniqueFd device, const SavedModes& saved,
     : device_(std::move(device)),
       saved_(saved),
       frames_(std::move(capabilities)),
-      keys_(device_.get(), frames_.capabilities()) {
+      keys_(device_.get(), frames_.capabilities().keys, frames_.capabilities().utf8) {
     relay_.emplace();
     crashHandlers_.emplace();
     setConsoleStreams(isConsole(STDIN_FILENO, device_.get()),
