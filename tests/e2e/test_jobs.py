@@ -13,7 +13,7 @@ import unittest
 
 from harness import BINARY, numbered
 from procs import cpu_seconds, process_state, stat_fields
-from ptys import become_subreaper, take_as_controlling_terminal
+from ptys import PtyReading, become_subreaper, take_as_controlling_terminal
 
 PROMPT = b"<ready> "
 ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
@@ -56,7 +56,7 @@ def ending(status):
     return "exit", os.WEXITSTATUS(status)
 
 
-class PtyTest(unittest.TestCase):
+class PtyTest(PtyReading, unittest.TestCase):
     """A fresh 80x25 pty per case: what one case leaves cannot reach the next."""
 
     @classmethod
@@ -119,26 +119,6 @@ class PtyTest(unittest.TestCase):
                 os._exit(127)
         self.children.append(pid)
         return pid
-
-    def pump(self):
-        try:
-            while self.reading:
-                data = os.read(self.master, 65536)
-                if not data:
-                    break
-                self.output += data
-        except (BlockingIOError, OSError):
-            pass
-        return self.output
-
-    def wait_until(self, condition, what, timeout=30.0):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                self.fail(f"timed out waiting until {what}")
-            if self.master is not None:
-                self.pump()
-            time.sleep(0.01)
 
     def type(self, data):
         os.write(self.master, data)

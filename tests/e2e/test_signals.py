@@ -14,7 +14,7 @@ import unittest
 
 from harness import BINARY, numbered
 from procs import cpu_seconds, process_state
-from ptys import become_subreaper, take_as_controlling_terminal
+from ptys import PtyReading, become_subreaper, take_as_controlling_terminal
 
 JOBSHELL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jobshell.py")
 ENV = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
@@ -23,7 +23,7 @@ HIDE_CURSOR = b"\x1b[?25l"
 SHOW_CURSOR = b"\x1b[?25h"
 
 
-class JobTest(unittest.TestCase):
+class JobTest(PtyReading, unittest.TestCase):
     """The program as one job of a job-control shell (jobshell.py) that leads
     the session of a fresh pty. Each start gets a fresh pty, so a case that
     failed leaves nothing behind for the next."""
@@ -87,23 +87,6 @@ class JobTest(unittest.TestCase):
         os.set_blocking(self.events, False)
         self.event_text = b""
         self.pid = int(self.next_event("started"))
-
-    def pump(self):
-        try:
-            while True:
-                self.output += os.read(self.master, 65536)
-        except (BlockingIOError, OSError):
-            pass
-        return self.output
-
-    def wait_until(self, condition, what, timeout=30.0):
-        deadline = time.monotonic() + timeout
-        while not condition():
-            if time.monotonic() > deadline:
-                self.fail(f"timed out waiting until {what}")
-            if self.reading:
-                self.pump()
-            time.sleep(0.01)
 
     def next_event(self, kind, timeout=30.0):
         """The rest of the next event line, which must be of this kind
