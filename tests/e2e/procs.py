@@ -14,6 +14,17 @@ def stat_fields(pid):
     return name, text.rsplit(")", 1)[1].split()
 
 
+def processes():
+    """(pid, command name, the fields after it) of every process there is."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                name, fields = stat_fields(int(entry))
+            except (FileNotFoundError, ProcessLookupError, ValueError):
+                continue
+            yield int(entry), name, fields
+
+
 def process_state(pid):
     """The state letter ("S", "T", "Z" ...), or None once it is gone."""
     try:

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from harness import BINARY, numbered
-from procs import cpu_seconds, process_state, stat_fields
+from procs import cpu_seconds, process_state, processes
 from ptys import PtyReading, become_subreaper, take_as_controlling_terminal
 
 PROMPT = b"<ready> "
@@ -25,28 +25,14 @@ PGUP = b"\x1b[5~"
 
 
 def session_members(sid):
-    members = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                _, fields = stat_fields(int(entry))
-            except (FileNotFoundError, ProcessLookupError, ValueError):
-                continue
-            if int(fields[3]) == sid and fields[0] != "Z":
-                members.append(int(entry))
-    return members
+    """The live processes of session `sid`."""
+    return [pid for pid, _, fields in processes() if int(fields[3]) == sid and fields[0] != "Z"]
 
 
 def child_named(parent, name):
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                comm, fields = stat_fields(int(entry))
-            except (FileNotFoundError, ProcessLookupError, ValueError):
-                continue
-            if int(fields[1]) == parent and comm == name:
-                return int(entry)
-    return None
+    """A child of `parent` running `name`, or None."""
+    return next((pid for pid, comm, fields in processes()
+                 if int(fields[1]) == parent and comm == name), None)
 
 
 def ending(status):
