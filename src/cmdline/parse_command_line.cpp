@@ -15,11 +15,11 @@ namespace {
 // page this long would never end.
 constexpr Real PAGE_LENGTH_LIMIT = 16'777'216.0f;
 
+}  // namespace
+
 bool usablePageLength(Real pageLength) {
     return pageLength != 0 && pageLength < PAGE_LENGTH_LIMIT;
 }
-
-}  // namespace
 
 void parseCommandLine(CommandLine& commandLine, Screen& screen, HelpFiles& helpFiles) {
     std::string commandTail = readCommandTail(commandLine.arguments);

@@ -48,10 +48,14 @@ void stepBackPage(Program& program) {
 }  // namespace
 
 void runViewer(Program& program) {
-    program.escKey = characterKey(ESC_CODE);
-    program.pgUpKey = extendedKey(scan::pageUp);
     clearScreen(program.screen);
     parseCommandLine(program.commandLine, program.screen, program.helpFiles);
+    pageThroughHelpFile(program);
+}
+
+void pageThroughHelpFile(Program& program) {
+    program.escKey = characterKey(ESC_CODE);
+    program.pgUpKey = extendedKey(scan::pageUp);
     drawStatusLine(program);
     for (;;) {
         if (helpFileAtEnd(program.helpFiles, toInt16(program.commandLine.fileNumber)))
