@@ -50,11 +50,11 @@ void installCleanup() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = removeScratchAndDie;
     sigfillset(&action.sa_mask);
     for (const int signalNumber : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM}) {
-        struct sigaction current{};
+        struct sigaction current {};
         sigaction(signalNumber, nullptr, &current);
         // A signal the caller ignores stays ignored, as nohup means it.
         if (current.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
@@ -66,7 +66,7 @@ std::string errorText(int error) {
 }
 
 std::optional<FileIdentity> identityOf(int descriptor) {
-    struct stat status{};
+    struct stat status {};
     if (fstat(descriptor, &status) != 0) return std::nullopt;
     return FileIdentity{status.st_dev, status.st_ino};
 }
@@ -88,13 +88,19 @@ std::string baseOf(const std::string& path) {
 std::string followLinks(const std::string& name) {
     std::string path = name;
     for (int hop = 0; hop < MOST_LINKS; ++hop) {
-        struct stat status{};
+        struct stat status {};
         if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
         std::array<char, PATH_MAX> link{};
         const ssize_t length = readlink(path.c_str(), link.data(), link.size() - 1);
         if (length < 0) throw FileError(name, errorText(errno));
         const std::string to(link.data(), static_cast<std::size_t>(length));
-        path = to.starts_with('/') ? to : folderOf(path) + "/" + to;
+        if (to.starts_with('/')) {
+            path = to;
+        } else {
+            path = folderOf(path);
+            path += '/';
+            path += to;
+        }
     }
     throw FileError(name, errorText(ELOOP));
 }
@@ -138,7 +144,7 @@ InputFile::InputFile(const std::string& name, bool regularOnly) : name_(name) {
         if (descriptor_ < 0) throw FileError(name, errorText(errno));
         owned_ = true;
     }
-    struct stat status{};
+    struct stat status {};
     if (fstat(descriptor_, &status) != 0) throw FileError(shownName(name, false), errorText(errno));
     if (regularOnly && !S_ISREG(status.st_mode)) {
         if (owned_) close(descriptor_);
@@ -174,7 +180,7 @@ OutputFile::OutputFile(const std::string& name, std::optional<FileIdentity> inpu
         return;
     }
     target_ = followLinks(name);
-    struct stat status{};
+    struct stat status {};
     const bool exists = stat(target_.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) fail(errno);
     if (exists && input && FileIdentity{status.st_dev, status.st_ino} == *input)

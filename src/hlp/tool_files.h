@@ -99,7 +99,7 @@ class OutputFile {
     std::string name_;
     std::string target_;  // the file replaced: the name, links followed
     Scratch scratch_;
-    int descriptor_ = -1;  // where the bytes go: the scratch file, a device or standard output
+    int descriptor_ = -1;      // where the bytes go: the scratch file, a device or standard output
     bool closeAtEnd_ = false;  // a device opened here
     std::string buffer_;
 };
