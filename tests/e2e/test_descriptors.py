@@ -189,7 +189,8 @@ class UnwritableOutput(unittest.TestCase):
                                         stdout=output, stderr=subprocess.PIPE, preexec_fn=limit,
                                         start_new_session=True, timeout=20)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stderr, b"tomepeek: cannot write the screen: " + reason + b"\n")
+                self.assertEqual(result.stderr,
+                                 b"tomepeek: cannot write the screen: " + reason + b"\n")
 
 
 @unittest.skipIf(sanitized(), "the sanitizers need descriptors of their own")

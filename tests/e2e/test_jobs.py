@@ -179,7 +179,7 @@ class BashJobs(PtyTest):
 
     def wait_drawn(self, mark):
         self.wait_until(lambda: self.page_end in self.output[mark:] and self.is_raw(),
-                        "the page is drawn in raw mode", timeout=120.0)
+                        "the page is drawn in raw mode", timeout=60.0)
 
     def building(self):
         """Still at work on the long page: not stopped, and its end not drawn."""

@@ -157,35 +157,38 @@ class StandardOptions(unittest.TestCase):
              b"\n"
              b"NOTE: The program reads a random file of record length 80.\n")
 
-    def project_version(self):
-        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../CMakeLists.txt")) as f:
-            return re.search(r"project\(tomepeek VERSION (\S+)", f.read()).group(1)
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="tomepeek-options-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+        self.env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+
+    def run_headless(self, *args):
+        return subprocess.run([BINARY, *args], cwd=self.workdir, env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              start_new_session=True, timeout=10)
 
     def test_help_and_version(self):
-        workdir = tempfile.mkdtemp(prefix="tomepeek-options-")
-        self.addCleanup(shutil.rmtree, workdir, True)
-        env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8"}
-        version = f"tomepeek {self.project_version()}\n".encode()
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..")
+        with open(os.path.join(source, "CMakeLists.txt")) as f:
+            project = re.search(r"project\(tomepeek VERSION (\S+)", f.read()).group(1)
+        version = f"tomepeek {project}\n".encode()
         for option, text in (("--help", self.USAGE), ("--version", version)):
             with self.subTest(option=option, terminal=False):
-                result = subprocess.run([BINARY, option], cwd=workdir, env=env, stdin=subprocess.DEVNULL,
-                                        capture_output=True, start_new_session=True, timeout=10)
+                result = self.run_headless(option)
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, text, b""))
             with self.subTest(option=option, terminal=True):
-                code, output, before, after = run_on_pty([option], [], workdir, env)
+                code, output, before, after = run_on_pty([option], [], self.workdir, self.env)
                 self.assertEqual((code, output), (0, text.replace(b"\n", b"\r\n")))
                 self.assertEqual(after, before)
 
     def test_other_command_lines_are_read_as_before(self):
-        workdir = tempfile.mkdtemp(prefix="tomepeek-options-")
-        self.addCleanup(shutil.rmtree, workdir, True)
-        need_length, no_file = b"ERROR: Need valid page length.", b"ERROR: No file by that name found."
+        need_length = b"ERROR: Need valid page length."
+        no_file = b"ERROR: No file by that name found."
         for args, line in ((["--HELP"], need_length), (["-h"], need_length),
                            (["--version", "--help"], need_length), (["--help", "20"], no_file),
                            (["--help "], need_length), (["help.hlp"], need_length)):
             with self.subTest(args=args):
-                result = subprocess.run([BINARY, *args], cwd=workdir, stdin=subprocess.DEVNULL,
-                                        capture_output=True, start_new_session=True, timeout=10)
+                result = self.run_headless(*args)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(line, result.stdout)
                 self.assertIn(b"Syntax: TOMEPEEK", result.stdout)

@@ -253,8 +253,7 @@ TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
          }) {
         const TerminalEnvironment environment =
             environmentOf(c.term, c.colourTerm, c.tmux, c.screen);
-        EXPECT_STREQ(nameOf(loadTerminalCapabilities(environment, true).colourForm),
-                     nameOf(c.form))
+        EXPECT_STREQ(nameOf(loadTerminalCapabilities(environment, true).colourForm), nameOf(c.form))
             << c.term << " COLORTERM=" << c.colourTerm << " TMUX " << c.tmux << " STY " << c.screen;
     }
 }
