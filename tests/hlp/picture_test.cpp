@@ -42,8 +42,10 @@ TEST(ScreenPicture, ShowsThePcPalette) {
     const DecodedPng picture = decodedPng(screenPicture(screen));
     for (int colour = 0; colour < 16; ++colour) {
         const auto number = static_cast<std::size_t>(colour);
-        EXPECT_EQ(picture.cellPixel(2, colour + 1, 4, 8), PC_PALETTE[number]) << "foreground " << colour;
-        EXPECT_EQ(picture.cellPixel(3, colour + 1, 4, 8), PC_PALETTE[number % 8]) << "background " << colour;
+        EXPECT_EQ(picture.cellPixel(2, colour + 1, 4, 8), PC_PALETTE[number])
+            << "foreground " << colour;
+        EXPECT_EQ(picture.cellPixel(3, colour + 1, 4, 8), PC_PALETTE[number % 8])
+            << "background " << colour;
     }
 }
 
@@ -51,7 +53,7 @@ TEST(ScreenPicture, ExtendsOnlyTheLineDrawingGlyphsIntoTheNinthColumn) {
     const struct {
         std::uint8_t glyph;
         bool extended;
-    } cases[] = {{0xC0, true},  {0xC4, true},  {0xDB, true},  {0xDF, true}, {0xB0, false},
+    } cases[] = {{0xC0, true},  {0xC4, true},  {0xDB, true}, {0xDF, true}, {0xB0, false},
                  {0xBF, false}, {0xE0, false}, {'M', false}, {'_', false}};
     Screen screen;
     for (int i = 0; const auto& test : cases) put(screen, 5, ++i, test.glyph, 0x1E);
@@ -77,14 +79,18 @@ TEST(ScreenPicture, ShowsBlinkingCellsInTheirOnPhase) {
     const struct {
         std::uint8_t attribute;
         std::uint32_t foreground, background;
-    } cases[] = {{0x87, 0xAAAAAA, 0x000000}, {0xCE, 0xFFFF55, 0xAA0000}, {0xF0, 0x000000, 0xAAAAAA}};
+    } cases[] = {
+        {0x87, 0xAAAAAA, 0x000000}, {0xCE, 0xFFFF55, 0xAA0000}, {0xF0, 0x000000, 0xAAAAAA}};
     Screen screen;
-    for (int i = 0; const auto& test : cases) put(screen, 7, ++i, 0xDC, test.attribute);  // lower half block
+    for (int i = 0; const auto& test : cases)
+        put(screen, 7, ++i, 0xDC, test.attribute);  // lower half block
     const DecodedPng picture = decodedPng(screenPicture(screen));
     for (int i = 0; const auto& test : cases) {
         ++i;
-        EXPECT_EQ(picture.cellPixel(7, i, 4, 15), test.foreground) << "attribute " << int{test.attribute};
-        EXPECT_EQ(picture.cellPixel(7, i, 4, 0), test.background) << "attribute " << int{test.attribute};
+        EXPECT_EQ(picture.cellPixel(7, i, 4, 15), test.foreground)
+            << "attribute " << int{test.attribute};
+        EXPECT_EQ(picture.cellPixel(7, i, 4, 0), test.background)
+            << "attribute " << int{test.attribute};
     }
 }
 

@@ -9,7 +9,8 @@
 namespace tomepeek::test_support {
 
 std::uint32_t DecodedPng::pixel(int x, int y) const {
-    const auto at = static_cast<std::size_t>(3 * (y * width + x));
+    const std::size_t at = 3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(x));
     return std::uint32_t{rgb.at(at)} << 16 | std::uint32_t{rgb.at(at + 1)} << 8 | rgb.at(at + 2);
 }
 
