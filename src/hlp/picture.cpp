@@ -51,7 +51,8 @@ class AnsiloveDrawing {
 
     // The VGA text mode's 9x16 cells in its own font, 720x400 for the 80x25
     // screen: the ninth column repeats the eighth for the line-drawing
-    // glyphs (0xC0-0xDF) and is blank for the rest.
+    // glyphs (0xC0-0xDF) and is blank for the rest. The binary form's rows
+    // are the cells' length over the columns: 25, neither padded nor more.
     std::vector<std::uint8_t> png() {
         options_.columns = SCREEN_COLUMNS;
         options_.font = ANSILOVE_FONT_CP437;

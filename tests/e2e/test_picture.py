@@ -80,7 +80,11 @@ def first_difference(first, second):
     return None
 
 
-@unittest.skipUnless(shutil.which("ansilove"), "the ansilove program is not installed")
+def setUpModule():
+    if not shutil.which("ansilove"):
+        raise RuntimeError("the ansilove program is missing: scripts/install-deps.sh installs it")
+
+
 class PictureAgainstTheScreen(TerminalTest):
     def shown_cells(self, pane, before):
         """The pane's cells once the viewer's page has arrived: changed from
