@@ -44,7 +44,8 @@ std::string lowerCaseName(char32_t character) {
                                       name.data(), static_cast<int32_t>(name.size()), &status);
     if (U_FAILURE(status) || length <= 0) return {};
     std::string lower(name.data(), static_cast<std::size_t>(length));
-    for (char& letter : lower) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    for (char& letter : lower)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     return lower;
 }
 
@@ -52,7 +53,8 @@ std::string lowerCaseName(char32_t character) {
 
 std::string describeCharacter(char32_t character) {
     if (character == U'\t') return "a tab (U+0009)";
-    if (shows(character)) return "'" + encodeUtf8(character) + "' (" + codePointText(character) + ")";
+    if (shows(character))
+        return "'" + encodeUtf8(character) + "' (" + codePointText(character) + ")";
     const std::string name = lowerCaseName(character);
     return codePointText(character) + (name.empty() ? "" : " (" + name + ")");
 }

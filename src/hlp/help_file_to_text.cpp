@@ -14,8 +14,10 @@ namespace {
 const std::array<std::string, 256>& notationTexts() {
     static const auto texts = [] {
         std::array<std::string, 256> table;
-        for (int byte = 0; byte < 256; ++byte)
-            table[static_cast<std::size_t>(byte)] = encodeUtf8(notationOf(static_cast<std::uint8_t>(byte)));
+        for (int byte = 0; byte < 256; ++byte) {
+            table[static_cast<std::size_t>(byte)] =
+                encodeUtf8(notationOf(static_cast<std::uint8_t>(byte)));
+        }
         return table;
     }();
     return texts;

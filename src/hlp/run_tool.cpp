@@ -2,21 +2,22 @@
 #include "hlp/run_tool.h"
 
 #include <array>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
 #include "console/run_time_error.h"
 #include "helpfile/help_file.h"
 #include "hlp/help_file_to_text.h"
+#include "hlp/output_file.h"
 #include "hlp/picture.h"
 #include "hlp/text_to_help_file.h"
 #include "hlp/tool_command_line.h"
 #include "hlp/tool_files.h"
-#include "project_version.h"
 #include "hlp/viewer_screens.h"
 #include "hlp/web_page.h"
+#include "project_version.h"
 
 namespace tomepeek::hlp {
 
@@ -38,7 +39,8 @@ int make(const ToolRequest& request) {
     TextToHelpFile maker([&output](std::span<const std::uint8_t> record) { output.write(record); });
     std::array<std::uint8_t, READ_CHUNK> chunk{};
     try {
-        while (const std::size_t count = input.read(chunk)) maker.feed(std::span(chunk).first(count));
+        while (const std::size_t count = input.read(chunk))
+            maker.feed(std::span(chunk).first(count));
         maker.finish();
     } catch (const Refusal& refusal) {
         say(shownName(request.input, false) + ":" + std::to_string(refusal.line) + ":" +
@@ -106,9 +108,10 @@ int picture(const ToolRequest& request) {
 
 int html(const ToolRequest& request) {
     // Pages without records never reach the end of the file.
-    if (request.pageLength < 1)
+    if (request.pageLength < 1) {
         throw UsageError("--page-length " + request.pageLengthWord +
                          ": below 1 a page shows no records, and the pages would never end");
+    }
     InputFile input(request.input, true);
     OutputFile output(request.output, input.identity());
     output.write(webPageStart(request.input));
@@ -124,11 +127,17 @@ int html(const ToolRequest& request) {
 
 int run(const ToolRequest& request) {
     switch (request.command) {
-        case Command::make: return make(request);
-        case Command::text: return text(request);
-        case Command::picture: return picture(request);
-        case Command::html: return html(request);
-        case Command::help: std::fputs(toolUsage().c_str(), stdout); return SUCCESS;
+        case Command::make:
+            return make(request);
+        case Command::text:
+            return text(request);
+        case Command::picture:
+            return picture(request);
+        case Command::html:
+            return html(request);
+        case Command::help:
+            std::fputs(toolUsage().c_str(), stdout);
+            return SUCCESS;
         case Command::version:
             std::fputs(("tomepeek-hlp " + std::string(PROJECT_VERSION) + "\n").c_str(), stdout);
             return SUCCESS;

@@ -33,9 +33,9 @@ std::string refusalFor(char32_t character) {
     const std::string described = describeCharacter(character);
     if (const auto byte = unicodeToCodePage437(character)) {
         if (const auto action = controlActionOf(*byte)) {
-            return described + " is the glyph of byte " + std::to_string(*byte) + ", which acts as " +
-                   *action + " on the screen; write " + encodeUtf8(PICTURE_BASE + *byte) +
-                   " to put that byte in on purpose";
+            return described + " is the glyph of byte " + std::to_string(*byte) +
+                   ", which acts as " + *action + " on the screen; write " +
+                   encodeUtf8(PICTURE_BASE + *byte) + " to put that byte in on purpose";
         }
     }
     if (character == CARRIAGE_RETURN)
@@ -48,7 +48,8 @@ std::string refusalFor(char32_t character) {
                                std::to_string(byte)
                          : "");
     }
-    if (character == BYTE_ORDER_MARK) return described + ", a byte-order mark, is not in code page 437";
+    if (character == BYTE_ORDER_MARK)
+        return described + ", a byte-order mark, is not in code page 437";
     return described + " is not in code page 437";
 }
 

@@ -50,12 +50,13 @@ class TextToHelpFile {
     Utf8Decoder decoder_;
     std::vector<std::uint8_t> record_;
     int line_ = 1;
-    int column_ = 1;            // where the next character lands, tabs expanded
+    int column_ = 1;  // where the next character lands, tabs expanded
     bool tabsExpanded_ = false;
     bool lineStarted_ = false;  // a line has begun that no line feed ended yet
     int shortEndColumn_ = 0;    // where U+2404 stood, until the text shows it ended the file
-    bool lineEnded_ = false;    // a line was ended by a line feed; its record waits while shortEndColumn_ is set
-    int blanksPastEnd_ = 0;     // blanks past column 80: fine if nothing but blanks follow
+    bool lineEnded_ =
+        false;  // a line was ended by a line feed; its record waits while shortEndColumn_ is set
+    int blanksPastEnd_ = 0;  // blanks past column 80: fine if nothing but blanks follow
 };
 
 }  // namespace tomepeek::hlp

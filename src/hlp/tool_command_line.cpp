@@ -39,17 +39,20 @@ constexpr std::array<CommandShape, 4> COMMANDS{{
 // numeric forms, within its bounds.
 Real pageLengthOf(const std::string& word) {
     std::string capitals = word;
-    std::ranges::transform(capitals, capitals.begin(),
-                           [](unsigned char letter) { return static_cast<char>(std::toupper(letter)); });
+    std::ranges::transform(capitals, capitals.begin(), [](unsigned char letter) {
+        return static_cast<char>(std::toupper(letter));
+    });
     Real length = 0;
     try {
         length = roundToSingle(numericValue(capitals));
     } catch (const RunTimeError& error) {
-        throw UsageError("--page-length " + word + ": " + std::string(errorMessage(error.number())));
+        throw UsageError("--page-length " + word + ": " +
+                         std::string(errorMessage(error.number())));
     }
-    if (!usablePageLength(length))
+    if (!usablePageLength(length)) {
         throw UsageError("--page-length " + word +
                          ": the viewer refuses it (zero, or 16777216 and more)");
+    }
     return length;
 }
 
@@ -62,8 +65,8 @@ long pageOf(const std::string& word) {
 }
 
 // "--option value" or "--option=value".
-std::optional<std::string> optionValue(std::string_view option, const std::vector<std::string>& words,
-                                       std::size_t& index) {
+std::optional<std::string> optionValue(std::string_view option,
+                                       const std::vector<std::string>& words, std::size_t& index) {
     const std::string_view word = words[index];
     if (word == option) {
         if (index + 1 >= words.size()) throw UsageError(std::string(option) + " needs a value");
@@ -74,8 +77,8 @@ std::optional<std::string> optionValue(std::string_view option, const std::vecto
     return std::nullopt;
 }
 
-void readOption(const CommandShape& shape, const std::vector<std::string>& words, std::size_t& index,
-                ToolRequest& request) {
+void readOption(const CommandShape& shape, const std::vector<std::string>& words,
+                std::size_t& index, ToolRequest& request) {
     if (shape.takesPageLength) {
         if (const auto value = optionValue("--page-length", words, index)) {
             request.pageLength = pageLengthOf(*value);
@@ -89,7 +92,8 @@ void readOption(const CommandShape& shape, const std::vector<std::string>& words
             return;
         }
     }
-    throw UsageError("unknown option " + words[index] + " (a name that begins with - goes after --)");
+    throw UsageError("unknown option " + words[index] +
+                     " (a name that begins with - goes after --)");
 }
 
 }  // namespace
@@ -117,11 +121,12 @@ ToolRequest parseToolCommandLine(const std::vector<std::string>& words) {
             names.push_back(word);
         }
     }
-    if (names.size() < shape->fewestNames || names.size() > shape->mostNames)
+    if (names.size() < shape->fewestNames || names.size() > shape->mostNames) {
         throw UsageError(std::string(shape->word) + " takes " +
                          (shape->fewestNames == shape->mostNames
                               ? std::to_string(shape->fewestNames) + " names"
                               : "1 or 2 names"));
+    }
     request.input = names[0];
     if (names.size() > 1) request.output = names[1];
     return request;
