@@ -228,7 +228,9 @@ class Outputs(Scratch):
 class Streams(Scratch):
     """Memory stays flat whatever the size of the file."""
 
-    LIMIT = 64 << 20  # address space: far below what holding the file would take
+    # Address space: room for the picture renderer's libraries (about 80 MiB
+    # mapped), and still below what holding the 300 MB file would take.
+    LIMIT = 256 << 20
 
     def limited(self, *args, **options):
         def limit():
