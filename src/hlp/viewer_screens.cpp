@@ -25,8 +25,7 @@ struct EnoughScreens {};
 // visitor, then presses a key that turns the page.
 class ScreenCamera final : public Terminal {
   public:
-    explicit ScreenCamera(const std::function<AfterScreen(const Screen&)>& visit)
-        : visit_(visit) {}
+    explicit ScreenCamera(const std::function<AfterScreen(const Screen&)>& visit) : visit_(visit) {}
 
     KeyText pollKey() override { return std::exchange(pendingKey_, KeyText{}); }
     void waitForInput(Screen& screen) override {
