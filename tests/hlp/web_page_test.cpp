@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -37,20 +36,37 @@ std::string wholePage(const std::vector<Screen>& screens) {
     return page + webPageEnd();
 }
 
+std::string_view between(std::string_view text, std::string_view before, std::string_view after) {
+    const auto start = text.find(before);
+    EXPECT_NE(start, std::string_view::npos) << before;
+    if (start == std::string_view::npos) return {};
+    text.remove_prefix(start + before.size());
+    return text.substr(0, text.find(after));
+}
+
 // Reads a screen's part of the page back into cells, as a browser would
 // lay it out: the grid's colours, each class's colour, the escapes undone.
 class PageReader {
   public:
-    explicit PageReader(const std::string& page) {
-        std::smatch grid;
-        EXPECT_TRUE(std::regex_search(page, grid,
-                                      std::regex(R"(pre\{[^}]*color:(#\w+);background:(#\w+))")));
-        gridForeground_ = grid[1];
-        gridBackground_ = grid[2];
-        const std::regex rule(R"(\.(\w+)\{(color|background):(#\w+)\})");
-        for (auto it = std::sregex_iterator(page.begin(), page.end(), rule);
-             it != std::sregex_iterator(); ++it)
-            colours_[(*it)[1]] = {(*it)[2], (*it)[3]};
+    explicit PageReader(std::string_view page) {
+        const std::string_view style = between(page, "<style>", "</style>");
+        const std::string_view grid = between(style, "pre{", "}");
+        gridForeground_ = between(grid, ";color:", ";");
+        gridBackground_ = between(grid, ";background:", ";");
+        // The rules of one property: .name{property:#RRGGBB}
+        for (auto rule = style.find('.'); rule != std::string_view::npos;
+             rule = style.find('.', rule + 1)) {
+            const std::string_view rest = style.substr(rule + 1);
+            const auto open = rest.find('{');
+            const auto colon = rest.find(':');
+            const auto close = rest.find('}');
+            if (open == std::string_view::npos || colon < open || close < colon) continue;
+            const std::string_view property = rest.substr(open + 1, colon - open - 1);
+            if (property == "color" || property == "background") {
+                colours_[std::string(rest.substr(0, open))] = {
+                    std::string(property), std::string(rest.substr(colon + 1, close - colon - 1))};
+            }
+        }
     }
 
     std::vector<ShownRow> rows(std::string_view part) const {
