@@ -7,10 +7,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "cmdline/usage.h"
 #include "helpfile/posix_file_services.h"
+#include "project_version.h"
 #include "terminal/session/session_terminal.h"
 #include "terminal/session/signal_relay.h"
 #include "terminal/session/standard_descriptors.h"
@@ -28,6 +32,20 @@ int endForWant(const char* reason, std::unique_ptr<tomepeek::SessionTerminal>& t
     return static_cast<int>(tomepeek::ExitStatus::runTimeError);
 }
 
+// `--help` and `--version` answer on standard output, the terminal untouched.
+int answer(tomepeek::StandardOption option) {
+    using namespace tomepeek;
+    const std::string text = option == StandardOption::help
+                                 ? usageText()
+                                 : "tomepeek " + std::string(PROJECT_VERSION) + "\n";
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0) {
+        return static_cast<int>(ExitStatus::normal);
+    }
+    std::fprintf(stderr, "tomepeek: cannot write to standard output: %s\n", std::strerror(errno));
+    return static_cast<int>(ExitStatus::runTimeError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,11 +56,15 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return static_cast<int>(ExitStatus::runTimeError);
     }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const StandardOption option = standardOptionOf(arguments); option != StandardOption::none) {
+        return answer(option);
+    }
     std::unique_ptr<SessionTerminal> terminal;
     try {
         terminal = SessionTerminal::open();
         PosixFileServices files(PosixFileServices::identityOf(STDOUT_FILENO));
-        Program program(*terminal, files, std::vector<std::string>(argv + 1, argv + argc));
+        Program program(*terminal, files, std::move(arguments));
         const ExitStatus status = runProgram(program);
         terminal->finish(program.screen);
         return static_cast<int>(status);

@@ -41,8 +41,8 @@ void parseCommandLine(CommandLine& commandLine, Screen& screen, HelpFiles& helpF
         showUsage(screen);
     }
 
-    commandLine.fileNumber = static_cast<Real>(freeFileNumber(helpFiles));
-    openHelpFile(helpFiles, commandLine.fileName, toInt16(commandLine.fileNumber), RECORD_LENGTH);
+    commandLine.fileNumber = toInt16(static_cast<Real>(freeFileNumber(helpFiles)));
+    openHelpFile(helpFiles, commandLine.fileName, commandLine.fileNumber, RECORD_LENGTH);
 }
 
 }  // namespace tomepeek

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "cmdline/usage.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "console/console_ops.h"
 #include "console/program_end.h"
 
@@ -21,6 +25,19 @@ const std::array<std::string_view, 9> usageLines = {
 void showUsage(Screen& screen) {
     for (std::string_view line : usageLines) writeLine(screen, line);
     endProgram(ExitStatus::usageShown);
+}
+
+std::string usageText() {
+    std::string text;
+    for (std::string_view line : usageLines) (text += line) += '\n';
+    return text;
+}
+
+StandardOption standardOptionOf(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1) return StandardOption::none;
+    if (arguments.front() == "--help") return StandardOption::help;
+    if (arguments.front() == "--version") return StandardOption::version;
+    return StandardOption::none;
 }
 
 }  // namespace tomepeek

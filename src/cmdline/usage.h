@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -12,5 +14,14 @@ extern const std::array<std::string_view, 9> usageLines;
 
 // Writes the usage text at the cursor and ends the program.
 [[noreturn]] void showUsage(Screen& screen);
+
+// The usage text as lines of standard output.
+std::string usageText();
+
+// What every program answers before it does its work, asked by a command
+// line of exactly `--help` or `--version`; any other command line names a
+// help file and a page length.
+enum class StandardOption { none, help, version };
+StandardOption standardOptionOf(const std::vector<std::string>& arguments);
 
 }  // namespace tomepeek

@@ -10,6 +10,7 @@
 #include "console/run_time_error.h"
 #include "helpfile/help_file.h"
 #include "hlp/help_file_to_text.h"
+#include "hlp/output_file.h"
 #include "hlp/picture.h"
 #include "hlp/text_to_help_file.h"
 #include "hlp/tool_command_line.h"

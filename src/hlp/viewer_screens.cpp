@@ -46,7 +46,7 @@ class ScreenCamera final : public Terminal {
     KeyText pendingKey_;
 };
 
-constexpr int FILE_NUMBER = 1;
+constexpr std::int16_t FILE_NUMBER = 1;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 """Started with standard descriptors closed or few descriptors to spare, the
 viewer never takes the help file for its input or output and never aborts."""
 import os
+import resource
 import shutil
 import socket
 import subprocess
@@ -173,14 +174,23 @@ class UnwritableOutput(unittest.TestCase):
         self.addCleanup(os.close, closed_write)
         full = open("/dev/full", "wb")
         self.addCleanup(full.close)
-        for what, output, reason in (("/dev/full", full, b"No space left on device"),
-                                     ("a closed pipe", closed_write, b"Broken pipe")):
+        file = open(os.path.join(workdir, "screen.txt"), "wb")
+        self.addCleanup(file.close)
+
+        def no_file_size():
+            # `ulimit -f 0`; subprocess puts SIGXFSZ back at its default.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.RLIM_INFINITY))
+        for what, output, limit, reason in (
+                ("/dev/full", full, None, b"No space left on device"),
+                ("a closed pipe", closed_write, None, b"Broken pipe"),
+                ("a file under a size limit of 0", file, no_file_size, b"File too large")):
             with self.subTest(what):
                 result = subprocess.run([BINARY, *ARGS], cwd=workdir, stdin=subprocess.DEVNULL,
-                                        stdout=output, stderr=subprocess.PIPE,
+                                        stdout=output, stderr=subprocess.PIPE, preexec_fn=limit,
                                         start_new_session=True, timeout=20)
                 self.assertEqual(result.returncode, 1)
-                self.assertIn(b"tomepeek: cannot write the screen: " + reason, result.stderr)
+                self.assertEqual(result.stderr,
+                                 b"tomepeek: cannot write the screen: " + reason + b"\n")
 
 
 @unittest.skipIf(sanitized(), "the sanitizers need descriptors of their own")

@@ -22,6 +22,9 @@ HIDE_CURSOR = b"\x1b[?25l"
 PAGE_END = b"RECORD 0000020"
 ESC = b"\x1b"
 PGUP = b"\x1b[5~"
+# Seconds of work before the first frame, long enough for a stop, a bg and
+# an fg to come while the page is being built.
+LONG_PAGE = 8000000
 
 
 def session_members(sid):
@@ -156,13 +159,18 @@ class BashJobs(PtyTest):
         self.wait_prompt(count)
 
     def start_viewer(self, how):
-        words = f"{BINARY} help.hlp 20"
+        length = LONG_PAGE if how == "long page" else 20
+        # The long page's last rows are past the file's end: its status line,
+        # after its colours, shows it drawn.
+        self.page_end = f"m {LONG_PAGE} ".encode() if how == "long page" else PAGE_END
         mark = len(self.pump())
-        self.type(f"{words} {'&' if how == 'background' else ''}\n".encode())
+        self.type(f"{BINARY} help.hlp {length} {'&' if how == 'background' else ''}\n".encode())
         self.wait_until(lambda: child_named(self.bash, "tomepeek"), "the viewer runs")
         self.viewer = child_named(self.bash, "tomepeek")
         if how == "background":
             self.wait_stopped()
+        elif how == "long page":
+            self.wait_until(self.is_raw, "the viewer has the terminal")
         else:
             self.wait_drawn(mark)
 
@@ -170,8 +178,12 @@ class BashJobs(PtyTest):
         self.wait_until(lambda: process_state(self.viewer) == "T", "the viewer is stopped")
 
     def wait_drawn(self, mark):
-        self.wait_until(lambda: PAGE_END in self.output[mark:] and self.is_raw(),
-                        "the page is drawn in raw mode")
+        self.wait_until(lambda: self.page_end in self.output[mark:] and self.is_raw(),
+                        "the page is drawn in raw mode", timeout=60.0)
+
+    def building(self):
+        """Still at work on the long page: not stopped, and its end not drawn."""
+        return process_state(self.viewer) in ("R", "S") and self.page_end not in self.output
 
     def step(self, what):
         mark = len(self.pump())
@@ -189,7 +201,16 @@ class BashJobs(PtyTest):
             mark = len(self.output)
             self.run_command("jobs")
             self.assertIn(b"Stopped", self.output[mark:])
+        elif what == "bg while building":
+            self.run_command("bg")
+            self.assertTrue(self.building(), "the page was built before bg: make it longer")
         elif what == "fg":
+            self.type(b"fg\n")
+            self.wait_drawn(mark)
+        elif what == "fg while building":
+            # bash continues only a stopped job: this one gets the terminal
+            # and no SIGCONT.
+            self.assertTrue(self.building(), "the page was built before fg: make it longer")
             self.type(b"fg\n")
             self.wait_drawn(mark)
         elif what == "exit":
@@ -215,6 +236,7 @@ class BashJobs(PtyTest):
             # bash's fg continues only a stopped job: the viewer waits stopped.
             ("foreground", ["stop", "bg", "fg"], ("esc", 0)),
             ("background", ["fg", "stop", "bg", "fg", "stop", "fg"], ("esc", 0)),
+            ("long page", ["stop", "bg while building", "fg while building"], ("esc", 0)),
             # bash ends the jobs it leaves stopped with SIGTERM (and SIGCONT).
             ("foreground", ["stop", "bg", "exit"], ("signal", signal.SIGTERM)),
             ("background", ["exit"], ("signal", signal.SIGTERM)),

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 """What a user sees paging through help files in a real terminal."""
 import os
+import re
 import shlex
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -138,6 +140,58 @@ class Errors(TerminalTest):
             report = f.read()
         self.assertRegex(report, rb"^\r\nOverflow in module TOMEPEEK at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$")
         self.assert_terminal_restored()
+
+
+class StandardOptions(unittest.TestCase):
+    """Exactly `--help` or `--version` answers on standard output, on a
+    terminal or not, and leaves the terminal alone; any other command line
+    is read as a help file's name and page length, as it always was."""
+
+    USAGE = (b"\n"
+             b"TOMEPEEK is an utility to read random access help screen files\n"
+             b"made by the TOMEMILL program. (c) TOMEPEEK developers\n"
+             b" \n"
+             b"Syntax: TOMEPEEK  [d:]helpfile.ext  pagelength\n"
+             b" where  helpfile.ext =  full helpfile name  [drive optional] \n"
+             b"        pagelength   =  number of lines per page (between 1 and 23\n"
+             b"\n"
+             b"NOTE: The program reads a random file of record length 80.\n")
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="tomepeek-options-")
+        self.addCleanup(shutil.rmtree, self.workdir, True)
+        self.env = {"PATH": "/usr/bin:/bin", "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+
+    def run_headless(self, *args):
+        return subprocess.run([BINARY, *args], cwd=self.workdir, env=self.env,
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              start_new_session=True, timeout=10)
+
+    def test_help_and_version(self):
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..")
+        with open(os.path.join(source, "CMakeLists.txt")) as f:
+            project = re.search(r"project\(tomepeek VERSION (\S+)", f.read()).group(1)
+        version = f"tomepeek {project}\n".encode()
+        for option, text in (("--help", self.USAGE), ("--version", version)):
+            with self.subTest(option=option, terminal=False):
+                result = self.run_headless(option)
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, text, b""))
+            with self.subTest(option=option, terminal=True):
+                code, output, before, after = run_on_pty([option], [], self.workdir, self.env)
+                self.assertEqual((code, output), (0, text.replace(b"\n", b"\r\n")))
+                self.assertEqual(after, before)
+
+    def test_other_command_lines_are_read_as_before(self):
+        need_length = b"ERROR: Need valid page length."
+        no_file = b"ERROR: No file by that name found."
+        for args, line in ((["--HELP"], need_length), (["-h"], need_length),
+                           (["--version", "--help"], need_length), (["--help", "20"], no_file),
+                           (["--help "], need_length), (["help.hlp"], need_length)):
+            with self.subTest(args=args):
+                result = self.run_headless(*args)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(line, result.stdout)
+                self.assertIn(b"Syntax: TOMEPEEK", result.stdout)
 
 
 class Looks(TerminalTest):

@@ -236,6 +236,10 @@ TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
              // Inside GNU screen the entry's RGB or Tc is not trusted.
              Case{"tomepeek-rgb", "", false, true, indexed},
              Case{"tomepeek-tc", "", false, true, sixteen},
+             // Its setaf writes 38:2, but screen reads 38;5;n whatever it says.
+             Case{"xterm-direct", "", false, false, direct},
+             Case{"xterm-direct", "", false, true, indexed},
+             Case{"xterm-direct", "truecolor", true, true, indexed},
              Case{"xterm-256color", "truecolor", false, false, direct},
              Case{"xterm-256color", "24bit", true, false, direct},
              Case{"vt100", "truecolor", false, false, direct},
@@ -249,7 +253,7 @@ TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
          }) {
         const TerminalEnvironment environment =
             environmentOf(c.term, c.colourTerm, c.tmux, c.screen);
-        EXPECT_EQ(nameOf(loadTerminalCapabilities(environment, true).colourForm), nameOf(c.form))
+        EXPECT_STREQ(nameOf(loadTerminalCapabilities(environment, true).colourForm), nameOf(c.form))
             << c.term << " COLORTERM=" << c.colourTerm << " TMUX " << c.tmux << " STY " << c.screen;
     }
 }

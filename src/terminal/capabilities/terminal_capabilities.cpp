@@ -211,9 +211,13 @@ bool expandsTo(const TerminfoEntry& entry, std::string_view key, std::string_vie
 // The form chosen, where the entry's own colour strings write it as the
 // renderer does; else the best form below it that they do. Direct colour
 // comes from what declares it, whose strings differ from entry to entry.
-ColourForm formTheEntryWrites(ColourForm form, const TerminfoEntry& entry, bool resets) {
+// GNU screen reads 38;5;n itself whatever the entry inside it writes (a
+// direct-colour entry's setaf writes 38:2), so there the colour count decides.
+ColourForm formTheEntryWrites(ColourForm form, const TerminfoEntry& entry, bool resets,
+                              bool insideScreen) {
     if (!resets) return ColourForm::none;
     if (form == ColourForm::direct) return form;
+    if (form == ColourForm::indexed && insideScreen) return form;
     const bool sixteen =
         expandsTo(entry, "setaf 1", "\x1b[31m") && expandsTo(entry, "setab 1", "\x1b[41m");
     const bool indexed = expandsTo(entry, "setaf 100", "\x1b[38;5;100m") &&
@@ -319,7 +323,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
     capabilities->colourForm = formTheEntryWrites(
         chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
                          entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment),
-        entry, capabilities->renditions.reset);
+        entry, capabilities->renditions.reset, environment.insideScreen);
     capabilities->keys = entryKeys(entry);
     return std::move(*capabilities);
 }

@@ -14,7 +14,9 @@ namespace tomepeek {
 
 // The console without a controlling terminal: keys come from `input` (its
 // end acts as Esc) and frames go to `output` (neither owned). Signals keep
-// their defaults: there is no terminal to put back before dying of one.
+// their defaults: there is no terminal to put back before dying of one
+// (SessionTerminal::open ignores SIGXFSZ, so that a file-size limit is a
+// write's error).
 // A frame that cannot be written ends the run (TerminalUnusable).
 class HeadlessTerminal final : public SessionTerminal {
   public:

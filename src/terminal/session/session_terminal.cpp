@@ -2,6 +2,7 @@
 #include "terminal/session/session_terminal.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <utility>
@@ -22,6 +23,11 @@ std::unique_ptr<SessionTerminal> SessionTerminal::open() {
     if (!device) {
         // Frames on standard output go to a file or a pipe, not to TERM's terminal.
         if (!capabilities.usable) capabilities = fallbackCapabilities(utf8);
+        // There a file-size limit (`ulimit -f`) shows as a write's EFBIG,
+        // reported as the unwritable output it is, not as a silent death; so
+        // also for the report on stderr after the terminal's end. With a
+        // terminal the relay keeps SIGXFSZ, to restore it before dying of one.
+        ignoreSignal(SIGXFSZ);
         return std::make_unique<HeadlessTerminal>(STDIN_FILENO, STDOUT_FILENO,
                                                   std::move(capabilities));
     }

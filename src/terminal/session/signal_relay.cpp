@@ -187,15 +187,29 @@ void SignalRelay::stopProcess() {
     ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
-IgnoredSignal::IgnoredSignal(int signal) : signal_(signal) {
+namespace {
+
+struct sigaction ignoring() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
+    return ignore;
+}
+
+}  // namespace
+
+IgnoredSignal::IgnoredSignal(int signal) : signal_(signal) {
+    const struct sigaction ignore = ignoring();
     ::sigaction(signal_, &ignore, &previous_);
 }
 
 IgnoredSignal::~IgnoredSignal() {
     ::sigaction(signal_, &previous_, nullptr);
+}
+
+void ignoreSignal(int signal) {
+    const struct sigaction ignore = ignoring();
+    ::sigaction(signal, &ignore, nullptr);
 }
 
 void dieOfSignal(int signal) {

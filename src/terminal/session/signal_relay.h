@@ -76,6 +76,9 @@ class IgnoredSignal {
     struct sigaction previous_ {};
 };
 
+// Ignores a signal for the rest of the process.
+void ignoreSignal(int signal);
+
 // Ends the process by `signal` with its default action, as if never caught.
 [[noreturn]] void dieOfSignal(int signal);
 

@@ -271,7 +271,13 @@ void TtyTerminal::waitForInput(Screen& screen) {
     // signal noted but the pipe empty: back to the caller, whose next
     // present acts on it.
     if (interruptPending()) return;
-    if (ownership_ == Ownership::away) awaitForegroundAway();
+    if (ownership_ == Ownership::away) {
+        awaitForegroundAway();
+        // `fg` of a job that is running sends no SIGCONT: nothing else
+        // would draw the page before the key wait.
+        present(screen);
+        if (interruptPending()) return;
+    }
     if (ownership_ == Ownership::owned) awaitKeyOrSignal(screen);
 }
 
