@@ -78,8 +78,8 @@ void appendColour(std::string& out, std::string_view property, unsigned colour) 
     for (int shift = 20; shift >= 0; shift -= 4) out += hexDigits[(rgb >> shift) & 0xFU];
 }
 
-// The grid's colours, and a class for each foreground and background
-// colour, all from the one palette.
+// The grid's colours, which close its rule, then a class for each
+// foreground and background colour: all from the one palette.
 std::string colourStyle() {
     std::string out;
     appendColour(out, "color", foregroundOf(gridAttribute));
