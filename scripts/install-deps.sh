@@ -4,9 +4,10 @@
 #   scripts/install-deps.sh build   what building the program and viewing the sample need
 #   scripts/install-deps.sh [test]  that, and what the tests, lint, fuzzing, benchmark and package need
 set -euo pipefail
-build=(cmake ninja-build g++ pkgconf python3 libncurses-dev)
-test=(valgrind strace clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev tmux screen less
-      debhelper lintian devscripts man-db xvfb xterm x11-apps x11-utils xdotool ncurses-term)
+build=(cmake ninja-build g++ pkgconf python3 libncurses-dev libicu-dev libansilove-dev)
+test=(valgrind strace clang clang-16 libclang-rt-16-dev clang-format clang-tidy-16 libgtest-dev libpng-dev tmux
+      screen less debhelper lintian devscripts man-db xvfb xterm x11-apps x11-utils xdotool ncurses-term ansilove
+      chromium-headless-shell fonts-dejavu-core)
 case ${1:-test} in
     build) packages=("${build[@]}") ;;
     test) packages=("${build[@]}" "${test[@]}") ;;

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 files=$(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'bench/*.cpp')
 echo "== licence lines"
-unlicensed=$(git ls-files '*.cpp' '*.h' '*.c' '*.py' '*.sh' '*.js' '*CMakeLists.txt' 'tools/tomepeek-hlp' 'docs/*.1.in' |
+unlicensed=$(git ls-files '*.cpp' '*.h' '*.c' '*.py' '*.sh' '*.js' '*CMakeLists.txt' '*.h.in' 'docs/*.1.in' |
     while read -r file; do head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || echo "$file"; done)
 if [ -n "$unlicensed" ]; then
     echo "no SPDX-License-Identifier line near the top of:" $unlicensed >&2

@@ -13,7 +13,7 @@ memcheck=(valgrind --error-exitcode=9 --leak-check=full --errors-for-leak-kinds=
           --suppressions=tests/valgrind.supp -q)
 
 echo "== memcheck: unit tests"
-for suite in console terminal helpfile cmdline viewer; do
+for suite in console terminal helpfile cmdline viewer hlp; do
     "${memcheck[@]}" "$build/tests/tomepeek_${suite}_tests" \
         --gtest_filter='-TtyTerminal.*:StoreReal.*' >/dev/null
 done
@@ -36,4 +36,7 @@ run 0 ' \033[5~  \033' "$build/tomepeek.hlp" 20   # paging, then Esc
 run 0 '          ' "$build/tomepeek.hlp" 23        # to the end of the file
 run 2 '' "$build/tomepeek.hlp"                      # usage text
 run 1 '' "$build/tomepeek.hlp" 1E39                 # run-time error report
+
+echo "== memcheck: the help-file tool's picture"
+"${memcheck[@]}" "$build/tomepeek-hlp" picture "$build/tomepeek.hlp" "$scratch/screen.png" --page 2
 echo "memcheck clean"

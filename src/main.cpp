@@ -14,6 +14,7 @@
 
 #include "cmdline/usage.h"
 #include "helpfile/posix_file_services.h"
+#include "project_version.h"
 #include "terminal/session/session_terminal.h"
 #include "terminal/session/signal_relay.h"
 #include "terminal/session/standard_descriptors.h"
@@ -31,15 +32,12 @@ int endForWant(const char* reason, std::unique_ptr<tomepeek::SessionTerminal>& t
     return static_cast<int>(tomepeek::ExitStatus::runTimeError);
 }
 
-// The project's version, as the build gives it.
-constexpr std::string_view PROGRAM_VERSION = TOMEPEEK_VERSION;
-
 // `--help` and `--version` answer on standard output, the terminal untouched.
 int answer(tomepeek::StandardOption option) {
     using namespace tomepeek;
     const std::string text = option == StandardOption::help
                                  ? usageText()
-                                 : "tomepeek " + std::string(PROGRAM_VERSION) + "\n";
+                                 : "tomepeek " + std::string(PROJECT_VERSION) + "\n";
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
         std::fflush(stdout) == 0) {
         return static_cast<int>(ExitStatus::normal);

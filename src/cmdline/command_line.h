@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,7 @@ struct CommandLine {
     ArgWords argWords{};
     std::string fileName;
     Real pageLength = 0;
-    Real fileNumber = 0;
+    std::int16_t fileNumber = 0;
 };
 
 }  // namespace tomepeek

@@ -15,11 +15,11 @@ namespace {
 // page this long would never end.
 constexpr Real PAGE_LENGTH_LIMIT = 16'777'216.0f;
 
+}  // namespace
+
 bool usablePageLength(Real pageLength) {
     return pageLength != 0 && pageLength < PAGE_LENGTH_LIMIT;
 }
-
-}  // namespace
 
 void parseCommandLine(CommandLine& commandLine, Screen& screen, HelpFiles& helpFiles) {
     std::string commandTail = readCommandTail(commandLine.arguments);
@@ -41,8 +41,8 @@ void parseCommandLine(CommandLine& commandLine, Screen& screen, HelpFiles& helpF
         showUsage(screen);
     }
 
-    commandLine.fileNumber = static_cast<Real>(freeFileNumber(helpFiles));
-    openHelpFile(helpFiles, commandLine.fileName, toInt16(commandLine.fileNumber), RECORD_LENGTH);
+    commandLine.fileNumber = toInt16(static_cast<Real>(freeFileNumber(helpFiles)));
+    openHelpFile(helpFiles, commandLine.fileName, commandLine.fileNumber, RECORD_LENGTH);
 }
 
 }  // namespace tomepeek

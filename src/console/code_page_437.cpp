@@ -44,6 +44,8 @@ constexpr std::array<char32_t, 128> highGlyphs{
 };
 // clang-format on
 
+}  // namespace
+
 std::string encodeUtf8(char32_t c) {
     std::string out;
     if (c < 0x80) {
@@ -51,15 +53,18 @@ std::string encodeUtf8(char32_t c) {
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
 }
-
-}  // namespace
 
 char32_t codePage437ToUnicode(std::uint8_t byte) {
     if (byte < lowPictures.size()) return lowPictures[byte];

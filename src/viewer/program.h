@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +28,14 @@ struct Program {
 
     Counter lineNumber = 0;
     Counter screenNumber = 0;
-    Real pageLine = 0;
+    // Counts the records of a page: a whole number below the page length's
+    // bound, so single precision would count it alike.
+    std::int32_t pageLine = 0;
     HelpRecord recordBuffer{};
     KeyText keyText;
-    KeyText escKey;
-    KeyText pgUpKey;
+    // The two keys the paging loop tells from every other.
+    const KeyText escKey = characterKey(ESC_CODE);
+    const KeyText pgUpKey = extendedKey(scan::pageUp);
 };
 
 }  // namespace tomepeek

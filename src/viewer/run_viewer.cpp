@@ -21,17 +21,17 @@ void showPage(Program& program) {
     showScreenNumber(program);
     setCursor(program.screen, firstPageRow, 1);
     program.pageLine = 1;
-    while (program.pageLine <= program.commandLine.pageLength) {
+    while (static_cast<double>(program.pageLine) <= program.commandLine.pageLength) {
         // A page may be millions of records long: a termination or a resize
         // must not wait for its end.
         actOnInterrupts(program.terminal, program.screen);
         setColors(program.screen, colour::lightGrey, colour::black);
         program.lineNumber = storeCounter(WideReal{program.lineNumber} + 1);
-        loadHelpRecord(program.helpFiles, toInt16(program.commandLine.fileNumber),
+        loadHelpRecord(program.helpFiles, program.commandLine.fileNumber,
                        toInt32(program.lineNumber), program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
         setColors(program.screen, colour::black, colour::lightGrey);
-        program.pageLine = addReals(program.pageLine, 1);
+        ++program.pageLine;
     }
     showLineNumber(program);
 }
@@ -48,14 +48,15 @@ void stepBackPage(Program& program) {
 }  // namespace
 
 void runViewer(Program& program) {
-    program.escKey = characterKey(ESC_CODE);
-    program.pgUpKey = extendedKey(scan::pageUp);
     clearScreen(program.screen);
     parseCommandLine(program.commandLine, program.screen, program.helpFiles);
+    pageThroughHelpFile(program);
+}
+
+void pageThroughHelpFile(Program& program) {
     drawStatusLine(program);
     for (;;) {
-        if (helpFileAtEnd(program.helpFiles, toInt16(program.commandLine.fileNumber)))
-            finishViewer(program);
+        if (helpFileAtEnd(program.helpFiles, program.commandLine.fileNumber)) finishViewer(program);
         showPage(program);
         waitForKey(program);
         if (program.keyText == program.escKey) finishViewer(program);
