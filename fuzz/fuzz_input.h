@@ -7,18 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <source_location>
 #include <span>
 #include <string>
+
+#include "console/source_place.h"
 
 namespace tomepeek::fuzz {
 
 // A broken invariant is a crash to libFuzzer, which then keeps the input.
-inline void check(bool holds, const char* what,
-                  std::source_location where = std::source_location::current()) {
+inline void check(bool holds, const char* what, SourcePlace where = SourcePlace::current()) {
     if (holds) return;
-    std::fprintf(stderr, "invariant broken at %s:%u: %s\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), what);
+    std::fprintf(stderr, "invariant broken at %s:%u: %s\n", where.fileName(), where.line(), what);
     std::abort();
 }
 

@@ -1,24 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "console/console_ops.h"
 
-#include <source_location>
-
 #include "console/number_text.h"
 #include "console/run_time_error.h"
+#include "console/source_place.h"
 
 namespace tomepeek {
 
 namespace {
 
-[[noreturn]] void raiseIllegalFunctionCall(std::source_location where) {
+[[noreturn]] void raiseIllegalFunctionCall(SourcePlace where) {
     throw RunTimeError(error::illegalFunctionCall, where);
 }
 
 // The error is reported at the check that failed, not inside this helper.
 // Inline: a page makes two checks per record.
-[[gnu::always_inline]] inline void requireInRange(
-    int value, int lowest, int highest,
-    std::source_location where = std::source_location::current()) {
+[[gnu::always_inline]] inline void requireInRange(int value, int lowest, int highest,
+                                                  SourcePlace where = SourcePlace::current()) {
     if (value < lowest || value > highest) [[unlikely]] {
         raiseIllegalFunctionCall(where);
     }

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <exception>
-#include <source_location>
 #include <string_view>
+
+#include "console/source_place.h"
 
 namespace tomepeek {
 
@@ -34,17 +35,16 @@ inline constexpr int pathNotFound = 76;
 // once, at the top. The place it was raised becomes the reported address.
 class RunTimeError : public std::exception {
   public:
-    explicit RunTimeError(int number,
-                          std::source_location where = std::source_location::current()) noexcept
+    explicit RunTimeError(int number, SourcePlace where = SourcePlace::current()) noexcept
         : number_(number), where_(where) {}
 
     int number() const noexcept { return number_; }
-    const std::source_location& where() const noexcept { return where_; }
+    const SourcePlace& where() const noexcept { return where_; }
     const char* what() const noexcept override;
 
   private:
     int number_;
-    std::source_location where_;
+    SourcePlace where_;
 };
 
 // The message of an error number; "Unprintable error" when it has none.

@@ -11,8 +11,8 @@ namespace {
 
 // A stable stand-in for segment:offset: the raising source file's name
 // hashed to a segment, its line as the offset. Stable across builds and runs.
-std::string addressOf(const std::source_location& where) {
-    std::string_view file = where.file_name();
+std::string addressOf(const SourcePlace& where) {
+    std::string_view file = where.fileName();
     if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
         file.remove_prefix(slash + 1);
     }

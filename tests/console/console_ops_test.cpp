@@ -18,11 +18,14 @@ using test_support::rowText;
 TEST(ConsoleOps, RangesOutsideTheScreenAreIllegalFunctionCalls) {
     Screen screen;
     for (const auto& [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}}) {
-        EXPECT_EQ(errorOf([&] { setCursor(screen, row, column); }), error::illegalFunctionCall)
+        EXPECT_EQ(errorOf([&, row = row, column = column] { setCursor(screen, row, column); }),
+                  error::illegalFunctionCall)
             << row << "," << column;
     }
     for (const auto& [foreground, background] : {std::pair{32, 0}, {-1, 0}, {0, 16}, {0, -1}}) {
-        EXPECT_EQ(errorOf([&] { setColors(screen, foreground, background); }),
+        EXPECT_EQ(errorOf([&, foreground = foreground, background = background] {
+                      setColors(screen, foreground, background);
+                  }),
                   error::illegalFunctionCall)
             << foreground << " on " << background;
     }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <source_location>
 #include <string_view>
 
 namespace tomepeek {
@@ -39,11 +38,11 @@ TEST(ErrorMessage, UnknownNumbersAreUnprintable) {
 }
 
 TEST(RunTimeError, CarriesItsNumberAndThePlaceThatRaisedIt) {
-    const auto before = std::source_location::current();
+    const auto before = SourcePlace::current();
     const RunTimeError failure(error::badRecordNumber);
     EXPECT_EQ(failure.number(), 63);
     EXPECT_EQ(failure.where().line(), before.line() + 1);
-    EXPECT_STREQ(failure.where().file_name(), before.file_name());
+    EXPECT_STREQ(failure.where().fileName(), before.fileName());
 }
 
 }  // namespace

@@ -271,11 +271,11 @@ std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
         if (bytes.size() < 2 || bytes.front() != '\x1b') continue;
         if (key.byBytes) {
             if (auto builtIn = builtInKey(bytes)) {
-                keys.emplace_back(bytes, std::move(*builtIn));
+                keys.push_back({bytes, std::move(*builtIn)});
                 continue;
             }
         }
-        keys.emplace_back(bytes, key.key());
+        keys.push_back({bytes, key.key()});
     }
     return keys;
 }

@@ -33,7 +33,7 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
         // tigetstr marks a name that is no string capability with (char*)-1.
         if (value != nullptr &&
             value != reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-            strings.emplace_back(NamedValues<std::string>::hashOf(name), name, value);
+            strings.push_back({NamedValues<std::string>::hashOf(name), name, value});
         }
     }
     entry.strings = NamedValues<std::string>(std::move(strings));
