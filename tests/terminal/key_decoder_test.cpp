@@ -352,6 +352,14 @@ TEST(KeyDecoder, InputThatMayBeAnAnswerIsReadAsOneWhileAnswersAreAwaited) {
 }
 
 TEST(KeyDecoder, AnswersAreAwaitedUntilDeviceAttributesOrTheBound) {
+    // A key typed after a held ESC is no answer: Esc, then that key, at once.
+    for (const char* next : {"x", "O", "\x1b[5~"}) {
+        KeyDecoder typed;
+        typed.awaitAnswers(t0);
+        feed(typed, "\x1b", t0);
+        feed(typed, next, t0 + 60ms);
+        EXPECT_EQ(drain(typed, t0 + 60ms), (Keys{esc, settled(next).front()})) << next;
+    }
     KeyDecoder decoder;
     EXPECT_EQ(decoder.answersAwaitedUntil(), std::nullopt);
     decoder.awaitAnswers(t0);

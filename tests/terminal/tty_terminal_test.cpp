@@ -458,6 +458,7 @@ TEST(TtyTerminal, TerminationWhileTheEndWaitsForAnAnswerRestoresAndKillsBySignal
         const termios before = session.initialModes();
         ASSERT_TRUE(session.awaitReport("ready"));
         ASSERT_TRUE(session.awaitOutput(showCursor));  // the end's frame: the wait begins
+        ::usleep(70'000);  // within the wait, which runs until 150 ms after the question
         ::kill(session.worker(), signal);
         EXPECT_EQ(session.awaitExit(), 100 + signal);
         EXPECT_TRUE(sameModes(session.modes(), before));

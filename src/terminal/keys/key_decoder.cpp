@@ -66,7 +66,7 @@ class KeyDecoder::Scan {
           answerAwaited_(decoder.awaitingAt(arrival(0))) {
         const std::size_t limit = std::min(size_, maxSequenceLength + 1);
         reach_ = 1;
-        while (reach_ < limit && arrival(reach_) < latestArrival(reach_)) ++reach_;
+        while (reach_ < limit && joins(reach_)) ++reach_;
     }
 
     Step run() const {
@@ -87,7 +87,18 @@ class KeyDecoder::Scan {
     std::chrono::milliseconds gapBefore(std::size_t i) const {
         return i == 1 && at(0) == escape ? escapeTimeout : sequenceTimeout;
     }
-    // The latest time byte i may come and still belong with the bytes before it.
+    // Whether byte i came soon enough to belong with the bytes before it.
+    bool joins(std::size_t i) const {
+        const KeyClock::time_point last = arrival(i - 1);
+        if (answerOpen(i)) return arrival(i) < last + answerTimeout;
+        if (arrival(i) < last + gapBefore(i)) return true;
+        // Later than a key's bytes come, only what goes on with an answer.
+        const bool continuesAnswer =
+            answerOpen(i + 1) || (i == 1 && at(0) == escape && at(1) == '[');
+        return answerAwaited_ && continuesAnswer && arrival(i) < latestArrival(i);
+    }
+    // The latest time byte i may come and still belong with the bytes before
+    // it, whatever it turns out to be.
     KeyClock::time_point latestArrival(std::size_t i) const {
         const KeyClock::time_point last = arrival(i - 1);
         if (answerOpen(i)) return last + answerTimeout;
