@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        (flags & 2) == 0);
 
     KeyClock::time_point now = KeyClock::time_point{} + 1h;
+    // Questions just asked: what may be an answer is held for one.
+    if ((flags & 4) != 0) decoder.awaitAnswers(now);
     std::size_t keysLeft = 0;
     while (!in.empty()) {
         const std::chrono::milliseconds gap = gapFor(in.byte());
@@ -88,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (length == 255) {
             decoder.clear();  // type-ahead dropped before a prompt
             keysLeft = 0;
+        } else if (length == 254) {
+            decoder.awaitAnswers(now);  // the next batch of questions
         } else {
             const std::string bytes = in.text(length % 16);
             const std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());

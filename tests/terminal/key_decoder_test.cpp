@@ -274,6 +274,116 @@ TEST(KeyDecoder, AnswersAreKeptWholeAndTheKeysAroundThemStayInOrder) {
     EXPECT_TRUE(decoder.takeAnswers().empty());
 }
 
+// While answers are awaited, what only a terminal sends stays one answer
+// however its bytes are spread over reads, in either form, and a string
+// cancelled by CAN or SUB is nothing at all.
+TEST(KeyDecoder, InputThatMayBeAnAnswerIsReadAsOneWhileAnswersAreAwaited) {
+    struct Chunk {
+        std::string bytes;
+        std::chrono::milliseconds after;  // since the chunk before
+    };
+    struct Case {
+        const char* what;
+        std::vector<Chunk> chunks;
+        std::vector<std::string> answers;
+        bool awaited = true;
+        bool utf8 = true;
+    };
+    const std::string rendition = "\x1bP1$r0;48:2::1:2:3m\x1b\\";
+    const std::string capability = "\x1bP1+r524742\x1b\\";
+    const std::string attributes = "\x1b[?64;1c";
+    const std::string longString = "\x1bP1+r" + std::string(120, 'A');
+    std::vector<Chunk> byteByByte;
+    for (const char byte : rendition + attributes) byteByByte.push_back({{byte}, 45ms});
+    const std::vector<Case> cases{
+        {"two reads 70 ms apart", {{"\x1bP1$r0;48", 0ms}, {":2::1:2:3m\x1b\\", 70ms}}, {rendition}},
+        {"the ESC alone first", {{"\x1b", 0ms}, {"P1+r524742\x1b\\", 70ms}}, {capability}},
+        {"the ESC of ST alone", {{"\x1bP1+r524742\x1b", 0ms}, {"\\", 70ms}}, {capability}},
+        {"the CSI reply's ESC [ alone", {{"\x1b[", 0ms}, {"?64;1c", 70ms}}, {attributes}},
+        {"a byte every 45 ms", byteByByte, {rendition, attributes}},
+        {"a long string split", {{longString, 0ms}, {"AAAA\x1b\\", 70ms}}, {}},
+        {"a long string's ST split", {{longString + "\x1b", 0ms}, {"\\", 70ms}}, {}},
+        {"8-bit DA1 reply", {{"\x9b?64;1c", 0ms}}, {attributes}},
+        {"8-bit DA1 reply, not UTF-8", {{"\x9b?64;1c", 0ms}}, {attributes}, true, false},
+        {"8-bit DA1 reply unasked", {{"\x9b?64;1c", 0ms}}, {attributes}, false},
+        {"8-bit DCS and ST",
+         {{"\x90"
+           "1$r0;48:2::1:2:3m\x9c",
+           0ms}},
+         {rendition}},
+        {"8-bit DCS split",
+         {{"\x90"
+           "1+r5247",
+           0ms},
+          {"42\x9c", 70ms}},
+         {capability}},
+        {"7-bit DCS, 8-bit ST", {{"\x1bP1+r524742\x9c", 0ms}}, {capability}},
+        {"cancelled by CAN", {{"\x1bP1$r0;48:2::1:2:3m\x18", 0ms}}, {}},
+        {"cancelled by SUB", {{"\x1bP1+r5247", 0ms}, {"42\x1a", 70ms}}, {}},
+        {"8-bit, cancelled",
+         {{"\x90"
+           "1+r524742\x18",
+           0ms}},
+         {},
+         true,
+         false},
+        {"a long string cancelled", {{longString + "\x1a", 0ms}}, {}},
+        {"cancelled unasked", {{"\x1bP1+r524742\x18", 0ms}}, {}, false},
+        {"a CSI reply cancelled", {{"\x1b[?64;1\x18", 0ms}}, {}},
+        {"an OSC split", {{"\x1b]11;rgb:00", 0ms}, {"00/0000/0000\x1b\\", 70ms}}, {}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder({}, c.utf8);
+        if (c.awaited) decoder.awaitAnswers(t0);
+        KeyClock::time_point at = t0;
+        Keys keys;
+        for (const Chunk& chunk : c.chunks) {
+            at += chunk.after;
+            for (const KeyText& key : drain(decoder, at)) keys.push_back(key);
+            feed(decoder, chunk.bytes, at);
+            for (const KeyText& key : drain(decoder, at)) keys.push_back(key);
+        }
+        // The next key typed is a key again.
+        feed(decoder, "x", at + 1s);
+        for (const KeyText& key : drain(decoder, at + 1s)) keys.push_back(key);
+        EXPECT_EQ(keys, Keys{characterKey('x')}) << c.what;
+        EXPECT_EQ(decoder.takeAnswers(), c.answers) << c.what;
+    }
+}
+
+TEST(KeyDecoder, AnswersAreAwaitedUntilDeviceAttributesOrTheBound) {
+    // A key typed after a held ESC is no answer: Esc, then that key, at once.
+    for (const char* next : {"x", "O", "\x1b[5~"}) {
+        KeyDecoder typed;
+        typed.awaitAnswers(t0);
+        feed(typed, "\x1b", t0);
+        feed(typed, next, t0 + 60ms);
+        EXPECT_EQ(drain(typed, t0 + 60ms), (Keys{esc, settled(next).front()})) << next;
+    }
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.answersAwaitedUntil(), std::nullopt);
+    decoder.awaitAnswers(t0);
+    EXPECT_EQ(decoder.answersAwaitedUntil(), t0 + KeyDecoder::answerBound);
+    // A lone ESC is held while an answer may start with it.
+    feed(decoder, "\x1b", t0 + 10ms);
+    EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::answerBound);
+    EXPECT_EQ(drain(decoder, t0 + 100ms), Keys{});
+    EXPECT_EQ(drain(decoder, t0 + KeyDecoder::answerBound), Keys{esc});
+    // Each answer prolongs the wait; DA1's reply ends it.
+    feed(decoder, "\x1bP1$r0m\x1b\\", t0 + 140ms);
+    EXPECT_EQ(drain(decoder, t0 + 140ms), Keys{});
+    EXPECT_EQ(decoder.answersAwaitedUntil(), t0 + 140ms + KeyDecoder::answerBound);
+    feed(decoder, "\x1b[?64c\x1b", t0 + 200ms);
+    EXPECT_EQ(drain(decoder, t0 + 200ms), Keys{});
+    EXPECT_EQ(decoder.answersAwaitedUntil(), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), t0 + 200ms + KeyDecoder::escapeTimeout);
+    EXPECT_EQ(drain(decoder, t0 + 1s), Keys{esc});
+    // Past the bound, keys are read as ever.
+    decoder.awaitAnswers(t0 + 1s);
+    feed(decoder, "\x1b", t0 + 2s);
+    EXPECT_EQ(decoder.deadline(), t0 + 2s + KeyDecoder::escapeTimeout);
+}
+
 TEST(KeyDecoder, ByteThatNoSequenceCanContinueEndsItAsAKey) {
     const KeyText altBracket = extendedKey(26);
     EXPECT_EQ(settled("\x1b[5\r"), (Keys{altBracket, characterKey(13)}));

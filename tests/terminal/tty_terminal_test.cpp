@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 #include "support/pty_session.h"
@@ -270,6 +272,9 @@ Screen statusLike() {
     return screen;
 }
 
+constexpr std::string_view colourQuestions = "\x1bP$qm\x1b\\";
+constexpr std::string_view attributesReply = "\x1b[?64;1c";
+
 TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
     PtySession session([](int reportFd) {
         stockXterm();
@@ -286,10 +291,14 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
         return 0;
     });
     ASSERT_TRUE(session.awaitOutput(lastQuestion));
+    EXPECT_LT(session.output.find("READY"), session.output.find(lastQuestion));
+    // DA1 alone, and the control strings only once it has been answered.
+    EXPECT_EQ(session.output.find("\x1bP"), std::string::npos);
+    session.type("x" + std::string(attributesReply));
+    ASSERT_TRUE(session.awaitOutput(colourQuestions));
     const std::size_t asked = session.output.find("\x1bP");
-    EXPECT_LT(session.output.find("READY"), asked);  // the first page comes first
     EXPECT_EQ(session.output.find(greyInDirectColour), std::string::npos);
-    session.type("x\x1bP1$r0;48:2::1:2:3m\x1b\\y\x1b[?64;1c");
+    session.type("\x1bP1$r0;48:2::1:2:3m\x1b\\y" + std::string(attributesReply));
     session.type("z");
     ASSERT_TRUE(session.awaitReport("drawn"));
     EXPECT_NE(session.reports.find("keys [78][79][7a]"), std::string::npos) << session.reports;
@@ -297,13 +306,14 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
     ASSERT_NE(upgraded, std::string::npos);
     EXPECT_NE(session.output.find("READY", upgraded), std::string::npos);  // painted again
     EXPECT_EQ(session.output.find("\x1b[2J", asked), std::string::npos);   // without a clear
-    EXPECT_EQ(session.output.find(lastQuestion, asked + 1), session.output.rfind(lastQuestion));
+    EXPECT_EQ(session.output.find(lastQuestion, asked), session.output.rfind(lastQuestion));
     EXPECT_EQ(session.awaitExit(), 0);
 }
 
-// Nothing answers: the first page is what it was without the questions, and
-// the end comes all the same.
-TEST(TtyTerminal, ATerminalThatAnswersNothingKeepsItsFormAndItsFirstPage) {
+// A terminal that answers nothing is asked DA1 alone: nothing it could show
+// as text. The first page is what it was without the question, and an end
+// long after the question waits for nothing.
+TEST(TtyTerminal, ATerminalThatAnswersNothingIsAskedNothingMoreAndEndsAtOnce) {
     PtySession session([](int reportFd) {
         stockXterm();
         auto terminal = SessionTerminal::open();
@@ -312,7 +322,13 @@ TEST(TtyTerminal, ATerminalThatAnswersNothingKeepsItsFormAndItsFirstPage) {
         report(reportFd, "ready");
         while (awaitKey(*terminal, screen) != "q") {
         }
+        const auto start = std::chrono::steady_clock::now();
         terminal->finish(screen);
+        const auto took = std::chrono::steady_clock::now() - start;
+        report(reportFd,
+               "finish " +
+                   std::to_string(std::chrono::ceil<std::chrono::milliseconds>(took).count()) +
+                   " ms");
         return 0;
     });
     ASSERT_TRUE(session.awaitOutput(lastQuestion));
@@ -324,10 +340,129 @@ TEST(TtyTerminal, ATerminalThatAnswersNothingKeepsItsFormAndItsFirstPage) {
     const Screen screen = statusLike();
     const std::string firstPage = startSequence(caps) + renderFrame(screen, state, caps);
     EXPECT_EQ(session.output.substr(0, firstPage.size()), firstPage);
-    EXPECT_EQ(session.output.substr(firstPage.size()).find('\x1b'), 0U);
+    EXPECT_EQ(session.output.substr(firstPage.size()), lastQuestion);
+    ::usleep(250'000);  // longer than any wait for an answer
+    session.type(" ");
     session.type("q");
+    ASSERT_TRUE(session.awaitReport(" ms\n"));
     EXPECT_EQ(session.awaitExit(), 0);
+    EXPECT_EQ(session.output.find("\x1bP"), std::string::npos);
     EXPECT_EQ(session.output.find(greyInDirectColour), std::string::npos);
+    const std::size_t at = session.reports.find("finish ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stoi(session.reports.substr(at + 7)), 75) << session.reports;
+}
+
+// However the answers come, in pieces over a slow link, in 8-bit form or
+// cancelled, none of them is a key: only the "q" typed after them is.
+TEST(TtyTerminal, AnswersInPiecesInEightBitFormOrCancelledNeverBecomeKeys) {
+    using std::chrono::milliseconds;
+    struct Piece {
+        std::string bytes;
+        milliseconds before;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> toAttributes;  // the answer to DA1 alone
+        std::vector<Piece> toColours;     // the answers to the colour questions
+        bool upgraded;
+    };
+    const std::string rendition = "\x1bP1$r0;48:2::1:2:3m\x1b\\";
+    const std::string attributes(attributesReply);
+    const auto byteByByte = [](std::string_view bytes) {
+        std::vector<Piece> pieces;
+        for (const char byte : bytes) pieces.push_back({{byte}, milliseconds{45}});
+        return pieces;
+    };
+    const std::vector<Case> cases{
+        {"DECRQSS in two reads 70 ms apart",
+         {{attributes, milliseconds{0}}},
+         {{"\x1bP1$r0;48", milliseconds{0}}, {":2::1:2:3m\x1b\\" + attributes, milliseconds{70}}},
+         true},
+        {"XTGETTCAP in two reads 70 ms apart, the ESC alone",
+         {{attributes, milliseconds{0}}},
+         {{"\x1b", milliseconds{0}}, {"P1+r524742\x1b\\" + attributes, milliseconds{70}}},
+         true},
+        {"DA1 in two reads 70 ms apart",
+         {{"\x1b[?6", milliseconds{0}}, {"4;1c", milliseconds{70}}},
+         {{rendition + "\x1b[", milliseconds{0}}, {"?64;1c", milliseconds{70}}},
+         true},
+        {"a byte every 45 ms", byteByByte(attributes), byteByByte(rendition + attributes), true},
+        {"a long answer in two reads",
+         {{attributes, milliseconds{0}}},
+         {{"\x1bP1+r" + std::string(100, '5'), milliseconds{0}},
+          {std::string(100, '5') + "\x1b\\" + attributes, milliseconds{70}}},
+         false},
+        {"8-bit forms",
+         {{"\x9b?64;1c", milliseconds{0}}},
+         {{"\x90"
+           "1$r0;48:2::1:2:3m\x9c\x9b?64;1c",
+           milliseconds{0}}},
+         true},
+        {"cancelled by CAN and SUB",
+         {{attributes, milliseconds{0}}},
+         {{"\x1bP1$r0;48:2::1:2:3m\x18\x1bP1+r524742\x1a" + attributes, milliseconds{0}}},
+         false},
+        {"8-bit, cancelled",
+         {{attributes, milliseconds{0}}},
+         {{"\x90"
+           "1$r0;48:2::1:2:3m\x18" +
+               attributes,
+           milliseconds{0}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session([](int reportFd) {
+            stockXterm();
+            auto terminal = SessionTerminal::open();
+            Screen screen = statusLike();
+            terminal->present(screen);
+            std::string keys;
+            for (KeyText key = awaitKey(*terminal, screen); key != "q";
+                 key = awaitKey(*terminal, screen)) {
+                keys += "[" + test_support::hexBytes(key) + "]";
+            }
+            report(reportFd, "keys " + keys + ".");
+            terminal->finish(screen);
+            return 0;
+        });
+        const auto send = [&session](const std::vector<Piece>& pieces) {
+            for (const Piece& piece : pieces) {
+                ::usleep(static_cast<useconds_t>(piece.before.count() * 1000));
+                session.type(piece.bytes);
+            }
+        };
+        ASSERT_TRUE(session.awaitOutput(lastQuestion));
+        send(c.toAttributes);
+        ASSERT_TRUE(session.awaitOutput(colourQuestions));
+        send(c.toColours);
+        ::usleep(100'000);
+        session.type("q");
+        ASSERT_TRUE(session.awaitReport("."));
+        EXPECT_NE(session.reports.find("keys ."), std::string::npos) << session.reports;
+        EXPECT_EQ(session.awaitExit(), 0);
+        EXPECT_EQ(session.output.find(greyInDirectColour) != std::string::npos, c.upgraded);
+    }
+}
+
+// The end waits for an answer that may still come; a termination then is
+// acted on as at any other moment.
+TEST(TtyTerminal, TerminationWhileTheEndWaitsForAnAnswerRestoresAndKillsBySignal) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtySession session([](int reportFd) {
+            stockXterm();
+            return untilTermination(reportFd, [](SessionTerminal&, Screen&) {});
+        });
+        const termios before = session.initialModes();
+        ASSERT_TRUE(session.awaitReport("ready"));
+        ASSERT_TRUE(session.awaitOutput(showCursor));  // the end's frame: the wait begins
+        ::usleep(70'000);  // within the wait, which runs until 150 ms after the question
+        ::kill(session.worker(), signal);
+        EXPECT_EQ(session.awaitExit(), 100 + signal);
+        EXPECT_TRUE(sameModes(session.modes(), before));
+    }
 }
 
 }  // namespace

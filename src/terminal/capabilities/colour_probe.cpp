@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace tomepeek {
 namespace {
@@ -13,12 +15,13 @@ namespace {
 constexpr std::string_view DCS = "\x1bP";
 constexpr std::string_view ST = "\x1b\\";
 
+constexpr std::string_view DEVICE_ATTRIBUTES = "\x1b[c";
 // The probe's colour: set, then read back; a terminal that keeps only a
 // palette reports the palette entry instead.
 constexpr std::string_view PROBE_COLOUR = "\x1b[48;2;1;2;3m";
-constexpr auto KEPT_DIRECT =
-    std::to_array<std::string_view>({"48:2::1:2:3", "48:2:1:2:3", "48;2;1;2;3"});
-constexpr auto KEPT_INDEXED = std::to_array<std::string_view>({"48:5:", "48;5;"});
+constexpr auto PROBE_RGB = std::to_array<std::string_view>({"1", "2", "3"});
+constexpr auto KEPT_DIRECT = std::to_array<std::string_view>({"48:2::1:2:3", "48:2:1:2:3"});
+constexpr std::string_view KEPT_INDEXED = "48:5:";
 
 // Families of emulators that parse control strings whole. Whatever else
 // TERM names is not asked: a question shown as text would spoil the page.
@@ -98,11 +101,47 @@ ColourForm capabilitiesForm(std::string_view pairs) {
     return best;
 }
 
+bool isNumber(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::vector<std::string_view> parametersOf(std::string_view sgr) {
+    std::vector<std::string_view> parameters;
+    for (;;) {
+        const std::size_t semicolon = sgr.find(';');
+        parameters.push_back(sgr.substr(0, semicolon));
+        if (semicolon == std::string_view::npos) return parameters;
+        sgr.remove_prefix(semicolon + 1);
+    }
+}
+
+// The background an SGR's parameters set, read as a terminal reads them:
+// whole parameters, the colour's own after 38 or 48 in the ';' form.
 ColourForm renditionForm(std::string_view sgr) {
-    const auto within = [sgr](std::string_view part) { return sgr.find(part) != sgr.npos; };
-    if (std::ranges::any_of(KEPT_DIRECT, within)) return ColourForm::direct;
-    if (std::ranges::any_of(KEPT_INDEXED, within)) return ColourForm::indexed;
-    return ColourForm::none;
+    const std::vector<std::string_view> parameters = parametersOf(sgr);
+    ColourForm form = ColourForm::none;
+    for (std::size_t i = 0; i < parameters.size();) {
+        const std::string_view parameter = parameters[i];
+        const std::size_t left = parameters.size() - i - 1;
+        ++i;
+        if (std::ranges::find(KEPT_DIRECT, parameter) != KEPT_DIRECT.end())
+            return ColourForm::direct;
+        if (parameter.starts_with(KEPT_INDEXED) &&
+            isNumber(parameter.substr(KEPT_INDEXED.size()))) {
+            form = ColourForm::indexed;
+        }
+        if ((parameter != "38" && parameter != "48") || left == 0) continue;
+        const std::string_view kind = parameters[i];
+        if (kind == "2" && left >= 4) {
+            const auto rgb = std::span(parameters).subspan(i + 1, 3);
+            if (parameter == "48" && std::ranges::equal(rgb, PROBE_RGB)) return ColourForm::direct;
+            i += 4;
+        } else if (kind == "5" && left >= 2) {
+            if (parameter == "48" && isNumber(parameters[i + 1])) form = ColourForm::indexed;
+            i += 2;
+        }
+    }
+    return form;
 }
 
 // The form a control string answer proves; none for anything else.
@@ -110,7 +149,9 @@ ColourForm provenBy(std::string_view answer) {
     if (!answer.starts_with(DCS) || !answer.ends_with(ST)) return ColourForm::none;
     std::string_view body = answer.substr(DCS.size(), answer.size() - DCS.size() - ST.size());
     if (body.starts_with("1+r")) return capabilitiesForm(body.substr(3));
-    if (body.starts_with("1$r") && body.ends_with('m')) return renditionForm(body.substr(3));
+    if (body.starts_with("1$r") && body.ends_with('m')) {
+        return renditionForm(body.substr(3, body.size() - 4));
+    }
     return ColourForm::none;
 }
 
@@ -147,19 +188,26 @@ ColourProbe ColourProbe::plan(const TerminalEnvironment& environment,
 }
 
 std::string ColourProbe::questions() const {
+    if (stage_ == Stage::ready) return std::string(DEVICE_ATTRIBUTES);
+    if (stage_ != Stage::coloursReady) return {};
     std::string out;
     out.append(DCS).append("+q").append(RGB_HEX).append(";").append(TC_HEX).append(";");
     out.append(COLORS_HEX).append(ST);
-    out.append(PROBE_COLOUR).append(DCS).append("$qm").append(ST).append("\x1b[c");
+    out.append(PROBE_COLOUR).append(DCS).append("$qm").append(ST).append(DEVICE_ATTRIBUTES);
     return out;
 }
 
 void ColourProbe::markAsked() {
-    if (stage_ == Stage::ready) stage_ = Stage::asked;
+    if (stage_ == Stage::ready) stage_ = Stage::askedAttributes;
+    if (stage_ == Stage::coloursReady) stage_ = Stage::askedColours;
 }
 
 ColourForm ColourProbe::take(std::string_view answer) {
-    if (stage_ != Stage::asked) return current_;
+    if (stage_ == Stage::askedAttributes && isDeviceAttributes(answer)) {
+        stage_ = Stage::coloursReady;
+        return current_;
+    }
+    if (stage_ != Stage::askedColours) return current_;
     if (isDeviceAttributes(answer)) {
         stage_ = Stage::answered;
         if (better(proven_, current_)) current_ = proven_;

@@ -15,6 +15,11 @@ namespace {
 constexpr std::uint8_t escape = ESC_CODE;
 constexpr std::uint8_t bell = 7;
 constexpr std::uint8_t del = 127;
+constexpr std::uint8_t cancel = 0x18;      // CAN
+constexpr std::uint8_t substitute = 0x1A;  // SUB
+constexpr std::uint8_t dcs8 = 0x90;
+constexpr std::uint8_t csi8 = 0x9B;
+constexpr std::uint8_t st8 = 0x9C;
 constexpr unsigned char backspace = 8;
 constexpr unsigned char ctrlAtScanCode = 3;
 // Stand-in for a typed character the PC character set lacks.
@@ -28,6 +33,12 @@ bool isIntermediate(std::uint8_t b) {
 }
 bool isFinal(std::uint8_t b) {
     return b >= 0x40 && b <= 0x7E;
+}
+bool cancels(std::uint8_t b) {
+    return b == cancel || b == substitute;
+}
+bool introducesString(std::uint8_t afterEscape) {
+    return afterEscape == ']' || afterEscape == 'P' || afterEscape == '_';
 }
 
 KeyText typedCharacter(char32_t character) {
@@ -51,12 +62,11 @@ class KeyDecoder::Scan {
           in_(decoder.pending_),
           start_(start),
           size_(in_.size() - start),
-          afterAlt_(afterAlt) {
+          afterAlt_(afterAlt),
+          answerAwaited_(decoder.awaitingAt(arrival(0))) {
         const std::size_t limit = std::min(size_, maxSequenceLength + 1);
         reach_ = 1;
-        while (reach_ < limit && arrival(reach_) - arrival(reach_ - 1) < gapBefore(reach_)) {
-            ++reach_;
-        }
+        while (reach_ < limit && joins(reach_)) ++reach_;
     }
 
     Step run() const {
@@ -77,6 +87,44 @@ class KeyDecoder::Scan {
     std::chrono::milliseconds gapBefore(std::size_t i) const {
         return i == 1 && at(0) == escape ? escapeTimeout : sequenceTimeout;
     }
+    // Whether byte i came soon enough to belong with the bytes before it.
+    bool joins(std::size_t i) const {
+        const KeyClock::time_point last = arrival(i - 1);
+        if (answerOpen(i)) return arrival(i) < last + answerTimeout;
+        if (arrival(i) < last + gapBefore(i)) return true;
+        // Later than a key's bytes come, only what goes on with an answer.
+        const bool continuesAnswer =
+            answerOpen(i + 1) || (i == 1 && at(0) == escape && at(1) == '[');
+        return answerAwaited_ && continuesAnswer && arrival(i) < latestArrival(i);
+    }
+    // The latest time byte i may come and still belong with the bytes before
+    // it, whatever it turns out to be.
+    KeyClock::time_point latestArrival(std::size_t i) const {
+        const KeyClock::time_point last = arrival(i - 1);
+        if (answerOpen(i)) return last + answerTimeout;
+        const KeyClock::time_point latest = last + gapBefore(i);
+        const std::optional<AnswerWait>& awaited = decoder_.awaited_;
+        if (!awaited || !answerAwaited_ || (at(0) != escape && !eightBitForm())) return latest;
+        return std::max(latest, awaited->until);
+    }
+    // The 8-bit form of a DCS or a CSI reply, where such bytes are no characters.
+    bool eightBitForm() const {
+        return (at(0) == dcs8 || at(0) == csi8) && (decoder_.utf8Input_ || answerAwaited_);
+    }
+    // Whether the `count` bytes from the start begin an answer: a control
+    // string or a CSI reply, begun while answers are awaited.
+    bool answerOpen(std::size_t count) const {
+        if (!answerAwaited_) return false;
+        if (at(0) == dcs8) return true;
+        if (at(0) == csi8) return count >= 2 && at(1) == '?';
+        if (at(0) != escape || count < 2) return false;
+        if (introducesString(at(1))) return true;
+        return at(1) == '[' && count >= 3 && at(2) == '?';
+    }
+    // A byte's own key, as ordinary input gives it.
+    KeyText byteKey(std::uint8_t b) const {
+        return characterKey(b >= 0x80 && decoder_.utf8Input_ ? unmappedCharacter : b);
+    }
     bool has(std::size_t i) const { return i < reach_; }
     std::uint8_t at(std::size_t i) const { return in_[start_ + i].value; }
     KeyClock::time_point arrival(std::size_t i) const { return in_[start_ + i].arrival; }
@@ -90,14 +138,21 @@ class KeyDecoder::Scan {
     // it is certain that it will not come.
     Step needMore(std::size_t i, Outcome fallback) const {
         if (i < size_) return now(std::move(fallback));
-        return {arrival(i - 1) + gapBefore(i), std::move(fallback)};
+        return {latestArrival(i), std::move(fallback)};
     }
 
     // The first `length` bytes of an escape sequence that stops short: one
     // key, the one ESC and the byte after it stand for (Alt+[ for ESC [).
-    // Never Esc, never the key the sequence would have been.
+    // Never Esc, never the key the sequence would have been. An 8-bit
+    // introducer is a key of its own, as a byte that begins no character
+    // is; the bytes after it are looked at afresh.
     Outcome unfinished(std::size_t length) const {
+        if (at(0) != escape) return key(1, byteKey(at(0)));
         return key(length, altKey(at(1)).value_or(characterKey(at(1))));
+    }
+    // The same for input that may be an answer: an answer cut short is dropped.
+    Outcome cutShort(std::size_t length) const {
+        return answerOpen(length) ? drop(length) : unfinished(length);
     }
 
     std::optional<Step> terminfo() const {
@@ -128,7 +183,18 @@ class KeyDecoder::Scan {
         return std::nullopt;
     }
 
-    Step builtIn() const { return at(0) == escape ? escapeSequence() : ordinary(); }
+    Step builtIn() const {
+        if (at(0) == escape) return escapeSequence();
+        if (eightBitForm()) return at(0) == dcs8 ? controlString(1) : eightBitControlSequence();
+        return ordinary();
+    }
+
+    // Only a reply: keys come in 7-bit form.
+    Step eightBitControlSequence() const {
+        if (!has(1)) return needMore(1, key(1, byteKey(csi8)));
+        if (at(1) != '?') return now(key(1, byteKey(csi8)));
+        return controlSequence(1);
+    }
 
     Step ordinary() const {
         const std::uint8_t b = at(0);
@@ -183,13 +249,13 @@ class KeyDecoder::Scan {
             case escape:
                 return afterAlt_ ? now(key(1, characterKey(escape))) : altWithSequence();
             case '[':
-                return controlSequence();
+                return controlSequence(2);
             case 'O':
                 return singleShift();
             case ']':  // OSC
             case 'P':  // DCS
             case '_':  // APC
-                return controlString();
+                return controlString(2);
             case '\\':  // the end of a string whose start was dropped
                 return now(drop(2));
             default:
@@ -214,31 +280,36 @@ class KeyDecoder::Scan {
         return step;
     }
 
-    Step controlSequence() const {
-        if (!has(2)) return needMore(2, unfinished(2));
-        if (at(2) == '[') {
+    // `from`: where the parameters start, after ESC [ or the 8-bit CSI.
+    Step controlSequence(std::size_t from) const {
+        if (!has(from)) return needMore(from, unfinished(from));
+        if (from == 2 && at(2) == '[') {
             if (!has(3)) return needMore(3, unfinished(3));
             if (!continuesSequence(at(3))) return now(unfinished(3));
             auto function = linuxFunctionKey(static_cast<char>(at(3)));
             return now(function ? key(4, *function) : drop(4));
         }
-        if (at(2) == 'M') {
+        if (from == 2 && at(2) == 'M') {
             // X10 mouse report: three raw bytes of button and position.
             for (std::size_t i = 3; i < 6; ++i) {
                 if (!has(i)) return needMore(i, unfinished(i));
             }
             return now(drop(6));
         }
+        const bool reply = at(from) == '?';
         std::size_t parametersEnd = 0;
         bool malformed = false;
-        for (std::size_t i = 2;; ++i) {
+        for (std::size_t i = from;; ++i) {
             if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::sequenceTail});
-            if (!has(i)) return needMore(i, unfinished(i));
+            if (!has(i)) return needMore(i, cutShort(i));
             const std::uint8_t b = at(i);
-            if (!continuesSequence(b)) return now(unfinished(i));
+            if (reply && cancels(b)) return now(drop(i + 1));
+            if (!continuesSequence(b)) return now(cutShort(i));
             if (parametersEnd == 0 && (isParameter(b) || isIntermediate(b))) {
                 // rxvt ends Shift+key forms with '$' right after the number.
-                if (b == '$' && i > 2 && onlyDigits(2, i)) return finishControl(2, i, i, b);
+                if (b == '$' && i > from && onlyDigits(from, i)) {
+                    return finishControl(from, i, i, b);
+                }
                 if (isIntermediate(b)) parametersEnd = i;
                 continue;
             }
@@ -248,7 +319,7 @@ class KeyDecoder::Scan {
             }
             if (isIntermediate(b)) continue;
             if (malformed) return now(drop(i + 1));
-            return finishControl(2, parametersEnd == 0 ? i : parametersEnd, i, b);
+            return finishControl(from, parametersEnd == 0 ? i : parametersEnd, i, b);
         }
     }
 
@@ -289,16 +360,25 @@ class KeyDecoder::Scan {
         }
     }
 
-    Step controlString() const {
-        for (std::size_t i = 2;; ++i) {
-            if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::stringTail});
-            if (!has(i)) return needMore(i, unfinished(i));
-            if (at(i) == bell) return now(drop(i + 1));
-            if (at(i) == escape) {
-                if (!has(i + 1)) return needMore(i + 1, unfinished(i));
+    // `from`: where the body starts, after ESC P (], _) or the 8-bit DCS.
+    Step controlString(std::size_t from) const {
+        const bool dcs = at(0) == dcs8 || at(1) == 'P';
+        const bool awaited = answerOpen(from);
+        for (std::size_t i = from;; ++i) {
+            if (i >= maxSequenceLength) {
+                return now(
+                    {i, std::nullopt, awaited ? Skipping::answerTail : Skipping::stringTail});
+            }
+            if (!has(i)) return needMore(i, cutShort(i));
+            const std::uint8_t b = at(i);
+            if (b == bell || cancels(b)) return now(drop(i + 1));
+            if (b == st8) return now(dcs ? answer(i + 1) : drop(i + 1));
+            if (b == escape) {
+                // An answer's ESC is the terminal's, whatever comes after it.
+                if (!has(i + 1)) return needMore(i + 1, awaited ? drop(i + 1) : unfinished(i));
                 // ESC \ ends the string; any other ESC starts the next key.
-                if (at(i + 1) != '\\') return now(unfinished(i));
-                return now(at(1) == 'P' ? answer(i + 2) : drop(i + 2));
+                if (at(i + 1) != '\\') return now(cutShort(i));
+                return now(dcs ? answer(i + 2) : drop(i + 2));
             }
         }
     }
@@ -308,6 +388,8 @@ class KeyDecoder::Scan {
     std::size_t start_;
     std::size_t size_;
     bool afterAlt_;
+    // The first byte came while answers were awaited.
+    bool answerAwaited_;
     std::size_t reach_ = 0;
 };
 
@@ -365,7 +447,9 @@ KeyDecoder::Step KeyDecoder::decide() const {
 KeyDecoder::Step KeyDecoder::decideSkipping() const {
     const Byte& front = pending_.front();
     // A gap means whatever was being skipped is over (a lost end marker).
-    const auto gap = skipping_ == Skipping::paste ? pasteTimeout : sequenceTimeout;
+    auto gap = sequenceTimeout;
+    if (skipping_ == Skipping::paste) gap = pasteTimeout;
+    if (skipping_ == Skipping::answerTail) gap = answerTimeout;
     if (front.arrival - lastConsumed_ >= gap) return {std::nullopt, {0, std::nullopt}};
     const std::uint8_t b = front.value;
     switch (skipping_) {
@@ -374,32 +458,67 @@ KeyDecoder::Step KeyDecoder::decideSkipping() const {
                 return {std::nullopt, {1, std::nullopt, skipping_}};
             return {std::nullopt, {isFinal(b) ? 1u : 0u, std::nullopt}};
         case Skipping::stringTail:
-            if (b == bell) return {std::nullopt, {1, std::nullopt}};
+            if (b == bell || b == st8 || cancels(b)) return {std::nullopt, {1, std::nullopt}};
             // ESC ends the string; the ESC \ that follows is dropped as such.
             if (b == escape) return {std::nullopt, {0, std::nullopt}};
             return {std::nullopt, {1, std::nullopt, skipping_}};
+        case Skipping::answerTail:
+            return decideAnswerTail();
         case Skipping::paste:
             break;
         case Skipping::nothing:
             return Scan(*this).run();
     }
     if (b != escape) return {std::nullopt, {1, std::nullopt, skipping_}};
-    Step step = Scan(*this).run();
-    step.outcome.key.reset();
-    step.outcome.skipping = step.outcome.endsPaste ? Skipping::nothing : Skipping::paste;
-    return step;
+    const Step step = Scan(*this).run();
+    const Skipping after = step.outcome.endsPaste ? Skipping::nothing : Skipping::paste;
+    return {step.until, {step.outcome.consume, std::nullopt, after}};
+}
+
+// The rest of an overlong answer: its ESC is the terminal's too, also when
+// the backslash after it comes in a later read.
+KeyDecoder::Step KeyDecoder::decideAnswerTail() const {
+    const Byte& front = pending_.front();
+    const std::uint8_t b = front.value;
+    if (b == bell || b == st8 || cancels(b)) return {std::nullopt, {1, std::nullopt}};
+    if (b != escape) return {std::nullopt, {1, std::nullopt, skipping_}};
+    if (pending_.size() < 2 || pending_[1].arrival - front.arrival >= answerTimeout) {
+        return {front.arrival + answerTimeout, {1, std::nullopt}};
+    }
+    // Any other ESC starts the next key.
+    return {std::nullopt, {pending_[1].value == '\\' ? 2u : 0u, std::nullopt}};
 }
 
 std::vector<std::string> KeyDecoder::takeAnswers() {
     return std::exchange(answers_, {});
 }
 
-void KeyDecoder::apply(const Outcome& outcome) {
-    if (outcome.answer) {
-        std::string& answer = answers_.emplace_back();
-        for (std::size_t i = 0; i < outcome.consume; ++i)
-            answer += static_cast<char>(pending_[i].value);
+void KeyDecoder::awaitAnswers(KeyClock::time_point asked) {
+    awaited_ = AnswerWait{asked, asked + answerBound};
+}
+
+std::optional<KeyClock::time_point> KeyDecoder::answersAwaitedUntil() const {
+    if (!awaited_) return std::nullopt;
+    return awaited_->until;
+}
+
+// In 7-bit form, whichever form it came in. DA1's reply ends the wait for
+// answers; any other answer to the questions prolongs it.
+void KeyDecoder::keepAnswer(std::size_t length) {
+    std::string& answer = answers_.emplace_back();
+    for (std::size_t i = 0; i < length; ++i) answer += static_cast<char>(pending_[i].value);
+    if (answer.front() == static_cast<char>(dcs8)) answer.replace(0, 1, "\x1bP");
+    if (answer.front() == static_cast<char>(csi8)) answer.replace(0, 1, "\x1b[");
+    if (answer.back() == static_cast<char>(st8)) answer.replace(answer.size() - 1, 1, "\x1b\\");
+    if (answer.starts_with("\x1b[")) {
+        awaited_.reset();
+    } else if (awaited_ && awaitingAt(pending_.front().arrival)) {
+        awaited_->until = std::max(awaited_->until, pending_[length - 1].arrival + answerBound);
     }
+}
+
+void KeyDecoder::apply(const Outcome& outcome) {
+    if (outcome.answer) keepAnswer(outcome.consume);
     for (std::size_t i = 0; i < outcome.consume; ++i) {
         lastConsumed_ = pending_.front().arrival;
         pending_.pop_front();

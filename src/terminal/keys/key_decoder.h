@@ -50,7 +50,19 @@ using KeyClock = std::chrono::steady_clock;
 //   focus events, replies to queries, OSC/DCS/APC strings) and ones longer
 //   than maxSequenceLength are dropped whole: they give nothing, never an
 //   Esc and never stray characters. The terminal's answers among them
-//   (DCS strings, DA1's reply) are kept whole for takeAnswers.
+//   (DCS strings, DA1's reply) are kept whole for takeAnswers, in their
+//   7-bit form.
+// - CAN and SUB cancel a control string (and a CSI reply) at once: nothing
+//   of it is a key or an answer.
+// - The 8-bit DCS (0x90), ST (0x9C) and CSI reply (0x9B ?) mean what their
+//   7-bit pairs do: in UTF-8 input always, as they begin no character;
+//   otherwise only while answers are awaited, as they may be typed
+//   characters there.
+// - While answers are awaited (awaitAnswers), input that begins like one
+//   is read as one. An ESC that arrives then waits for its next byte until
+//   the wait ends; a control string or a CSI reply (ESC [ ?) that it starts
+//   stays open until its end, with up to answerTimeout between its bytes,
+//   whatever its length; cut off by silence, it is dropped, never keys.
 // - Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is dropped: pasted text
 //   would page through the file blindly. A paste whose end marker never
 //   comes ends at the first gap of pasteTimeout.
@@ -70,6 +82,12 @@ class KeyDecoder {
     // Pasted text comes in many writes; a gap this long ends a paste.
     static constexpr std::chrono::milliseconds pasteTimeout{750};
     static constexpr std::size_t maxSequenceLength = 64;
+    // How long answers are awaited after the questions went out, and after
+    // each answer to them: a terminal answers in a round trip.
+    static constexpr std::chrono::milliseconds answerBound{150};
+    // Allowed gap between the bytes of an answer: a slow link splits one
+    // wherever a packet ends.
+    static constexpr std::chrono::milliseconds answerTimeout{500};
 
     // Sequences from the terminal's terminfo entry come first and win over
     // the built-in common forms; an empty key text drops the sequence.
@@ -91,6 +109,14 @@ class KeyDecoder {
     // The terminal's answers that input held since the last call, in order.
     std::vector<std::string> takeAnswers();
     bool hasAnswers() const { return !answers_.empty(); }
+    // Questions went out at `asked`: answers are awaited until DA1's reply
+    // comes, or answerBound passes after the questions and after the last
+    // answer.
+    void awaitAnswers(KeyClock::time_point asked);
+    // When the wait for answers ends, as far as input has been decoded;
+    // nothing when none are awaited.
+    std::optional<KeyClock::time_point> answersAwaitedUntil() const;
+    void stopAwaitingAnswers() { awaited_.reset(); }
 
   private:
     struct Byte {
@@ -98,7 +124,8 @@ class KeyDecoder {
         KeyClock::time_point arrival;
     };
     // What the stream is inside of when the bytes at the front are no key.
-    enum class Skipping { nothing, sequenceTail, stringTail, paste };
+    // answerTail: a string begun while answers were awaited.
+    enum class Skipping { nothing, sequenceTail, stringTail, answerTail, paste };
     struct Outcome {
         std::size_t consume = 0;
         std::optional<KeyText> key{};
@@ -112,11 +139,21 @@ class KeyDecoder {
         std::optional<KeyClock::time_point> until;
         Outcome outcome;
     };
+    // Answers are awaited for input that arrives from `from` until `until`.
+    struct AnswerWait {
+        KeyClock::time_point from;
+        KeyClock::time_point until;
+    };
     class Scan;
 
     Step decide() const;
     Step decideSkipping() const;
+    Step decideAnswerTail() const;
     void apply(const Outcome& outcome);
+    void keepAnswer(std::size_t length);
+    bool awaitingAt(KeyClock::time_point arrival) const {
+        return awaited_ && arrival >= awaited_->from && arrival < awaited_->until;
+    }
 
     std::vector<KeySequence> sequences_;
     std::bitset<256> sequenceStarts_;  // the first bytes of sequences_
@@ -125,6 +162,7 @@ class KeyDecoder {
     Skipping skipping_ = Skipping::nothing;
     KeyClock::time_point lastConsumed_{};
     std::vector<std::string> answers_;
+    std::optional<AnswerWait> awaited_;
 };
 
 }  // namespace tomepeek

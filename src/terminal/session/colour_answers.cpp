@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The console's side of asking the terminal for its colours: the questions
-// go out once with the first frame, the answers come in with the keys.
+// The console's side of asking the terminal for its colours: each batch of
+// questions goes out once with a frame, the answers come in with the keys.
+#include <algorithm>
 #include <chrono>
 
 #include "terminal/session/fd_io.h"
@@ -8,26 +9,17 @@
 
 namespace tomepeek {
 
-namespace {
-
-// How long the end waits for the answers still on their way, so that none
-// lands in the shell. A terminal answers in a round trip; one that does not
-// answer costs this once.
-constexpr std::chrono::milliseconds LAST_ANSWER_BOUND{150};
-
-}  // namespace
-
-std::string TtyTerminal::colourQuestionsOnce() {
-    if (colourProbe_.stage() != ColourProbe::Stage::ready || ownership_ != Ownership::owned) {
-        return {};
-    }
+std::string TtyTerminal::colourQuestions() {
+    if (!colourProbe_.hasQuestions() || ownership_ != Ownership::owned) return {};
+    std::string questions = colourProbe_.questions();
     colourProbe_.markAsked();
-    return colourProbe_.questions();
+    return questions;
 }
 
 void TtyTerminal::afterColourQuestions() {
+    keys_.awaitAnswers();
     // The probe's colour is the terminal's now.
-    frames_.renditionUnknown();
+    if (colourProbe_.stage() == ColourProbe::Stage::askedColours) frames_.renditionUnknown();
 }
 
 void TtyTerminal::takeColourAnswers() {
@@ -38,28 +30,39 @@ void TtyTerminal::takeColourAnswers() {
     }
 }
 
+// Waits while answers are still awaited (KeyDecoder::awaitAnswers), so that
+// none lands in the shell: a terminal that never answered, asked long ago,
+// costs nothing. Never longer than the bound from now either, however a
+// terminal keeps answering. A termination ends the wait; the caller acts on it.
 void TtyTerminal::awaitLastAnswer() noexcept {
-    if (colourProbe_.stage() != ColourProbe::Stage::asked || ownership_ != Ownership::owned ||
-        keys_.ended()) {
+    if (!colourProbe_.awaitsAnswers() || ownership_ != Ownership::owned || keys_.ended() ||
+        !relay_) {
         return;
     }
     try {
-        const auto until = KeyClock::now() + LAST_ANSWER_BOUND;
+        const auto latest = KeyClock::now() + KeyDecoder::answerBound;
         for (;;) {
             // Keys typed meanwhile go with the answers: the program is leaving.
             while (!keys_.next().empty()) {
             }
             for (const std::string& answer : keys_.takeAnswers()) colourProbe_.take(answer);
-            if (colourProbe_.stage() != ColourProbe::Stage::asked) break;
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - KeyClock::now());
-            if (left.count() <= 0 || !waitReadable(keys_.descriptor(), -1, left).input) break;
+            const auto until = keys_.answersAwaitedUntil();
+            if (!colourProbe_.awaitsAnswers() || !until || relay_->terminationPending()) break;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                std::min(*until, latest) - KeyClock::now());
+            if (left.count() <= 0) break;
+            // Other signals keep their flags for whoever acts on them.
+            if (waitReadable(keys_.descriptor(), relay_->wakeDescriptor(), left).woken) {
+                relay_->clearWake();
+            }
             keys_.read();
             if (keys_.ended()) break;
         }
-        keys_.dropDecoded();
     } catch (...) {
         // Leaving goes on without the wait.
     }
+    keys_.stopAwaitingAnswers();
+    keys_.dropDecoded();
 }
 
 }  // namespace tomepeek

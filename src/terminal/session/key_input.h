@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ class KeyInput {
     // The terminal's answers to questions, kept apart from the keys.
     bool hasAnswers() const { return decoder_.hasAnswers(); }
     std::vector<std::string> takeAnswers() { return decoder_.takeAnswers(); }
+    // Questions went out now: what may be an answer is read as one until
+    // answersAwaitedUntil() (KeyDecoder::awaitAnswers).
+    void awaitAnswers() { decoder_.awaitAnswers(KeyClock::now()); }
+    std::optional<KeyClock::time_point> answersAwaitedUntil() const {
+        return decoder_.answersAwaitedUntil();
+    }
+    void stopAwaitingAnswers() { decoder_.stopAwaitingAnswers(); }
     // Drops what the decoder holds, keys and answers, leaving the system's queue.
     void dropDecoded() { decoder_.clear(); }
     // Drops what the system and the decoder hold: keys typed ahead.

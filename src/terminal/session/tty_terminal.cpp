@@ -124,6 +124,7 @@ void TtyTerminal::leave() noexcept {
 void TtyTerminal::suspend(Screen& screen) {
     if (ownership_ == Ownership::owned) {
         awaitLastAnswer();
+        throwOnTermination();
         // The cursor where Esc leaves it, so the shell's words land below
         // the page; the continue draws everything again anyway.
         const int row = screen.cursorRow();
@@ -251,10 +252,11 @@ void TtyTerminal::present(Screen& screen) {
     } while (ownership_ == Ownership::owned && !sendFrame(screen));
 }
 
-// The colour questions go once, with the first frame, in its write, after it.
+// A batch of colour questions goes once, in a frame's write, after it: the
+// first with the first frame, the second with the frame after its reply.
 bool TtyTerminal::sendFrame(Screen& screen) {
     std::string bytes = frames_.frame(screen, false);
-    const std::string questions = colourQuestionsOnce();
+    const std::string questions = colourQuestions();
     bytes += questions;
     const bool sent = send(bytes);
     if (!questions.empty()) afterColourQuestions();
@@ -330,6 +332,9 @@ void TtyTerminal::finish(Screen& screen) {
         handleSignals(screen);
     }
     frames_.ended();  // the end sequence went out with the frame
+    awaitLastAnswer();
+    // A termination during that wait ends the run as at any other moment.
+    throwOnTermination();
     release();
 }
 

@@ -87,7 +87,7 @@ class TtyTerminal final : public SessionTerminal {
     bool sendFrame(Screen& screen);
 
     // Asking the terminal for its colours (colour_answers.cpp).
-    std::string colourQuestionsOnce();
+    std::string colourQuestions();
     void afterColourQuestions();
     void takeColourAnswers();
     void awaitLastAnswer() noexcept;
