@@ -8,12 +8,11 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import tempfile
 import unittest
-import zlib
 
+import png_pixels
 import screens
 from harness import TerminalTest, records
 
@@ -50,46 +49,11 @@ def setUpModule():
                             "(or run npm ci in tests/xterm)")
 
 
-def png_pixels(path):
-    """The RGB rows of an 8-bit, non-interlaced PNG (as the browser writes its
-    screenshots)."""
+def screenshot_pixels(path):
+    """Rows of (r, g, b), as the browser's screenshot has them."""
     with open(path, "rb") as f:
-        data = f.read()
-    position, chunks, header = 8, [], None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            chunks.append(body)
-        position += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or interlace or colour_type not in (2, 6):
-        raise AssertionError(f"a PNG this reader does not take: {header}")
-    channels = 3 if colour_type == 2 else 4
-    raw = zlib.decompress(b"".join(chunks))
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up, corner = previous[i], previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                guess = left + up - corner
-                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
-                              (abs(guess - corner), 2, corner))[2]
-                line[i] = (line[i] + nearest) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return rows
+        _, _, rows = png_pixels.pixels(f.read())
+    return [[(colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF) for colour in row] for row in rows]
 
 
 class WebPage(TerminalTest):
@@ -113,7 +77,7 @@ class WebPage(TerminalTest):
             raise AssertionError(f"the browser: {read.stderr}")
         cls.reading = json.loads(read.stdout)
         cls.keys = keys
-        cls.pixels = png_pixels(shot)
+        cls.pixels = screenshot_pixels(shot)
 
     @classmethod
     def tearDownClass(cls):
