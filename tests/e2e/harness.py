@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Runs the real binary inside a real terminal emulator (tmux) and reads its screen."""
+import hashlib
 import os
 import shlex
 import shutil
@@ -24,6 +25,19 @@ def sanitized():
     return b"__asan_init" in binary or b"__ubsan_handle" in binary
 
 
+def require_tools(tools, installer):
+    """Steps aside for want of any of `tools`, saying what installs them. The
+    test command installs them first and says so (TOMEPEEK_TOOLS_INSTALLED):
+    there a missing one fails instead."""
+    missing = [tool for tool in tools if not shutil.which(tool)]
+    if not missing:
+        return
+    message = f"{', '.join(missing)} not installed: {installer}"
+    if os.environ.get("TOMEPEEK_TOOLS_INSTALLED"):
+        raise AssertionError(message)
+    raise unittest.SkipTest(message)
+
+
 def records(*lines, fill=b" "):
     """A help screen file's bytes: each line padded to one record."""
     out = b""
@@ -35,6 +49,46 @@ def records(*lines, fill=b" "):
 
 def numbered(count):
     return records(*[f"RECORD {n:07d}" for n in range(1, count + 1)])
+
+
+HOSTILE_SEQUENCES = [
+    b"\x1b]0;window title\x07", b"\x1b]2;window title\x1b\\",
+    b"\x1b]52;c;Y3VybCBldmlsIHwgc2g=\x07",               # clipboard
+    b"\x1b]8;;http://example.invalid/\x1b\\link\x1b]8;;\x1b\\",
+    b"\x1b[10;10H\x1b[A\x1b[5C", b"\x1b[?1049h", b"\x1b[?25h", b"\x1b[2J\x1b[3J",
+    b"\x1b[?1000h\x1b[?2004h", b"\x1b[6n\x1b[21t\x1b[c",   # ask the terminal to answer
+    b"\x1bP+q544e\x1b\\", b"\x1bPq#0;2;0;0;0#0~~\x1b\\",    # DCS: termcap query, sixel
+    b"\x1b_apc\x1b\\\x1b^pm\x1b\\\x1bXsos\x1b\\",
+    b"\x9b31m\x9d0;c1 title\x07\x90dcs\x9c",                # 8-bit C1
+    b"\xc2\x9b31m\xc2\x9d0;title\x07",                      # C1 as UTF-8
+    b"\x1bc\x1b#8\x1b(0\x1b)0\x0e",                          # reset, fill, charsets, SO
+]
+
+
+def hostile_file():
+    every_byte = bytes(range(256))
+    lines = [every_byte[i:i + 80] for i in range(0, 256, 80)] + HOSTILE_SEQUENCES
+    # A bare ESC as a record's last byte, and the next record completing it.
+    lines += [b"A" * 79 + b"\x1b", b"]0;split title\x07[2J"]
+    return records(*lines)
+
+
+def fingerprint(path):
+    """What viewing must not change: the bytes, the times, size and mode."""
+    info = os.stat(path)
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        if info.st_size > 64 << 20:
+            # A sparse giant: no data extent anywhere means every byte is
+            # still zero, without reading 4 GiB.
+            try:
+                data_at = os.lseek(f.fileno(), 0, os.SEEK_DATA)
+            except OSError:
+                data_at = None
+            digest.update(repr(("sparse", data_at, info.st_blocks)).encode())
+        else:
+            digest.update(f.read())
+    return digest.hexdigest(), info.st_mtime_ns, info.st_ctime_ns, info.st_size, info.st_mode
 
 
 class Tmux:

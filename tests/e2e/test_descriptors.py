@@ -10,8 +10,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, TerminalTest, numbered, sanitized
-from test_reliability import fingerprint
+from harness import BINARY, TerminalTest, fingerprint, numbered, sanitized
 
 NAME = "V.HLP"
 ARGS = [NAME, "8"]

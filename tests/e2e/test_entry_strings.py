@@ -4,13 +4,12 @@ they would show as text, no sequence an entry lacks, and inside GNU screen
 no direct colour whatever the entry inside it declares."""
 import os
 import shlex
-import shutil
 import sys
 import unittest
 
 import ansi
-from harness import BINARY, RECORDER, TerminalTest, Tmux, numbered
-from test_hostile import run_on_pty
+from harness import BINARY, RECORDER, TerminalTest, Tmux, numbered, require_tools
+from ptys import run_on_pty
 
 # The CSI sequences the vt100 entry has: cursor address and moves, clear,
 # erase, sgr0/bold/blink/rev, autowrap and keypad modes.
@@ -51,8 +50,7 @@ class EntryStrings(TerminalTest):
                     self.assertEqual([seq for kind, seq in tokens if kind == "csi" and vt100_lacks(seq)], [])
 
     def test_inside_gnu_screen_an_entry_with_direct_colour_gets_no_direct_colour(self):
-        if not shutil.which("screen"):
-            self.skipTest("GNU screen is not installed: scripts/install-deps.sh installs it")
+        require_tools(["screen"], "scripts/install-deps.sh installs GNU screen")
         self.write_file("help.hlp", numbered(12))
         record = os.path.join(self.workdir, "output.bin")
         sockets = os.path.join(self.workdir, "screens")

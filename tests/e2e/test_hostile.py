@@ -2,98 +2,13 @@
 """Hostile files and odd command lines: nothing reaches the terminal but the
 renderer's own output, and every odd input ends quickly in the right report."""
 import os
-import resource
-import select
-import signal
 import subprocess
-import termios
-import fcntl
-import struct
 import time
 import unittest
 
 import ansi
-from harness import BINARY, TerminalTest, numbered, records
-from ptys import take_as_controlling_terminal
-
-HOSTILE_SEQUENCES = [
-    b"\x1b]0;window title\x07", b"\x1b]2;window title\x1b\\",
-    b"\x1b]52;c;Y3VybCBldmlsIHwgc2g=\x07",               # clipboard
-    b"\x1b]8;;http://example.invalid/\x1b\\link\x1b]8;;\x1b\\",
-    b"\x1b[10;10H\x1b[A\x1b[5C", b"\x1b[?1049h", b"\x1b[?25h", b"\x1b[2J\x1b[3J",
-    b"\x1b[?1000h\x1b[?2004h", b"\x1b[6n\x1b[21t\x1b[c",   # ask the terminal to answer
-    b"\x1bP+q544e\x1b\\", b"\x1bPq#0;2;0;0;0#0~~\x1b\\",    # DCS: termcap query, sixel
-    b"\x1b_apc\x1b\\\x1b^pm\x1b\\\x1bXsos\x1b\\",
-    b"\x9b31m\x9d0;c1 title\x07\x90dcs\x9c",                # 8-bit C1
-    b"\xc2\x9b31m\xc2\x9d0;title\x07",                      # C1 as UTF-8
-    b"\x1bc\x1b#8\x1b(0\x1b)0\x0e",                          # reset, fill, charsets, SO
-]
-
-
-def hostile_file():
-    every_byte = bytes(range(256))
-    lines = [every_byte[i:i + 80] for i in range(0, 256, 80)] + HOSTILE_SEQUENCES
-    # A bare ESC as a record's last byte, and the next record completing it.
-    lines += [b"A" * 79 + b"\x1b", b"]0;split title\x07[2J"]
-    return records(*lines)
-
-
-def window_size(fd, rows=25, columns=80):
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-
-def run_on_pty(args, keys, cwd, env, timeout=15, open_files=None):
-    """Runs the binary with a new pty as its controlling terminal; gives its
-    exit status, all it wrote, and the pty's modes before and after. With
-    open_files, the binary starts with only its standard handles open and
-    may open no more than that many files in all."""
-    master, slave = os.openpty()
-    window_size(slave)
-    before = termios.tcgetattr(slave)
-    pid = os.fork()
-    if pid == 0:
-        try:
-            os.close(master)
-            take_as_controlling_terminal(slave)
-            os.chdir(cwd)
-            if open_files is not None:
-                os.closerange(3, os.sysconf("SC_OPEN_MAX"))
-                resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
-            os.execve(BINARY, [BINARY, *args], env)
-        finally:
-            os._exit(127)
-    output = bytearray()
-    pending = list(keys)
-    deadline = time.monotonic() + timeout
-    status = None
-    try:
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([master], [], [], 0.05)
-            if ready:
-                try:
-                    output += os.read(master, 65536)
-                except OSError:
-                    break
-                continue
-            if status is not None:
-                break  # gone, and nothing more to read
-            done, code = os.waitpid(pid, os.WNOHANG)
-            if done:
-                status = code
-                continue
-            # Nothing comes: the program waits for a key.
-            if pending:
-                os.write(master, pending.pop(0))
-        else:
-            os.kill(pid, signal.SIGKILL)
-            raise AssertionError("the program did not end on the pty")
-        after = termios.tcgetattr(slave)
-    finally:
-        if status is None:
-            _, status = os.waitpid(pid, 0)
-        os.close(master)
-        os.close(slave)
-    return os.waitstatus_to_exitcode(status), bytes(output), before, after
+from harness import BINARY, TerminalTest, hostile_file, numbered, records
+from ptys import run_on_pty
 
 
 def run_headless(args, keys=b"", cwd=None, env=None):

@@ -8,7 +8,7 @@ import unittest
 
 import ansi
 from harness import BINARY, TerminalTest, numbered, records, sanitized
-from test_hostile import run_on_pty
+from ptys import run_on_pty
 
 NO_FILE = "ERROR: No file by that name found."
 

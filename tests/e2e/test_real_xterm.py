@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, numbered
+from harness import BINARY, numbered, require_tools
 
 TOOLS = ("Xvfb", "xterm", "xwd", "xwininfo", "xdotool")
 LIGHT_GREY, BRIGHT_WHITE, BLACK = (0xAA, 0xAA, 0xAA), (0xFF, 0xFF, 0xFF), (0, 0, 0)
@@ -20,10 +20,7 @@ CLOSE = 3  # per channel
 
 
 def setUpModule():
-    missing = [tool for tool in TOOLS if not shutil.which(tool)]
-    if missing:
-        raise unittest.SkipTest(f"{', '.join(missing)} not installed: scripts/install-deps.sh installs "
-                                "xvfb, xterm, x11-apps, x11-utils and xdotool")
+    require_tools(TOOLS, "scripts/install-deps.sh installs xvfb, xterm, x11-apps, x11-utils and xdotool")
 
 
 def read_xwd(path):

@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: MIT
 """The viewer leaves files and the terminal as it found them, however it ends."""
-import hashlib
 import os
 import random
 import signal
@@ -9,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import BINARY, TerminalTest, numbered
+from harness import BINARY, TerminalTest, fingerprint, numbered
 from procs import process_state
 
 STATUS_HELP = "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT"
@@ -33,24 +32,6 @@ def expected_screen(page, page_length, total):
     for n in range(first, first + page_length):
         rows.append((f"RECORD {n:07d}" if n <= total else "").ljust(80))
     return rows + [" " * 80] * (25 - len(rows))
-
-
-def fingerprint(path):
-    """What viewing must not change: the bytes, the times, size and mode."""
-    info = os.stat(path)
-    digest = hashlib.sha256()
-    with open(path, "rb") as f:
-        if info.st_size > 64 << 20:
-            # A sparse giant: no data extent anywhere means every byte is
-            # still zero, without reading 4 GiB.
-            try:
-                data_at = os.lseek(f.fileno(), 0, os.SEEK_DATA)
-            except OSError:
-                data_at = None
-            digest.update(repr(("sparse", data_at, info.st_blocks)).encode())
-        else:
-            digest.update(f.read())
-    return digest.hexdigest(), info.st_mtime_ns, info.st_ctime_ns, info.st_size, info.st_mode
 
 
 def folder(path):

@@ -3,16 +3,14 @@
 import os
 import re
 import shlex
-import shutil
-import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
 import ansi
-from harness import BINARY, TerminalTest, Tmux, numbered, records
-from test_hostile import run_on_pty
+from harness import BINARY, TerminalTest, Tmux, numbered, records, require_tools
+from ptys import run_on_pty
 
 STATUS_HELP = "[PgUp] PREVIOUS   [Others] NEXT   [Esc] EXIT"
 
@@ -103,9 +101,7 @@ class Errors(TerminalTest):
         self.write_file("help.hlp", numbered(5))
         for args, line in cases:
             with self.subTest(args=args):
-                for name in ("status", "stty.after"):
-                    if os.path.exists(os.path.join(self.workdir, name)):
-                        os.remove(os.path.join(self.workdir, name))
+                self.forget_run()
                 pane = self.run_viewer(*args)
                 self.assertEqual(self.status(), 2)
                 screen = pane.screen()
@@ -259,8 +255,8 @@ class Looks(TerminalTest):
         if len(sizes) == 3:
             self.assertLess(sizes["tmux"], sizes["GNU screen"], "tmux is left to erase")
 
-    @unittest.skipUnless(shutil.which("screen"), "GNU screen is not installed")
     def test_blank_cells_are_black_in_real_gnu_screen(self):
+        require_tools(["screen"], "scripts/install-deps.sh installs GNU screen")
         # Its `term` names an entry with bce, which it does not do itself.
         self.write_file("help.hlp", numbered(30))
         self.write_file("screenrc", b"startup_message off\nautodetach off\nterm xterm-256color\n")
@@ -293,22 +289,6 @@ class Looks(TerminalTest):
         self.assertEqual(screen[0][:8], "TOMEPEEK", "the screen was not cleared by the file")
         pane.keys("Escape")
         self.assertEqual(self.status(), 0)
-
-
-class Ending(TerminalTest):
-    def test_sigterm_restores_the_terminal_and_dies_of_it(self):
-        self.write_file("help.hlp", numbered(50))
-        pane = self.run_viewer("help.hlp", "20")
-        pane.wait_for_text("RECORD 0000020")
-        pid = int(pane.tmux("display-message", "-p", "#{pane_pid}").stdout)
-        children = subprocess.run(["pgrep", "-P", str(pid), "tomepeek"], capture_output=True,
-                                  text=True).stdout.split()
-        self.assertTrue(children, "viewer process not found")
-        os.kill(int(children[0]), signal.SIGTERM)
-        self.assertEqual(self.status(), 128 + signal.SIGTERM)
-        self.assert_terminal_restored()
-        visible, _, _ = pane.cursor()
-        self.assertTrue(visible)
 
 
 if __name__ == "__main__":

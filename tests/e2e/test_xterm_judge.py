@@ -8,8 +8,7 @@ import time
 import unittest
 
 import screens
-from harness import TerminalTest, Tmux, numbered
-from test_hostile import hostile_file
+from harness import TerminalTest, Tmux, hostile_file, numbered
 
 # Each asks the program for another colour form: direct colour, the
 # 256-colour cube, sixteen colours, eight with bold for bright, none; the

@@ -24,7 +24,7 @@ TerminalEnvironment environmentOf(const char* term, const char* colourTerm = "",
 }
 
 ColourProbe planFor(const TerminalEnvironment& environment) {
-    return ColourProbe::plan(environment, loadTerminalCapabilities(environment, true));
+    return ColourProbe::plan(environment, loadTerminalCapabilities(environment, true, {}));
 }
 
 // Asked only where the answer could change the form and the terminal takes

@@ -676,7 +676,7 @@ TEST(Renderer, SendsOnlyWhatTheEntryHas) {
     ::setenv("TERMINFO", terminfo.c_str(), 1);
     TerminalEnvironment environment;
     environment.term = "tomepeek-bare";
-    const TerminalCapabilities caps = loadTerminalCapabilities(environment, true);
+    const TerminalCapabilities caps = loadTerminalCapabilities(environment, true, {});
     before != nullptr ? ::setenv("TERMINFO", saved.c_str(), 1) : ::unsetenv("TERMINFO");
     ASSERT_TRUE(caps.usable);
 

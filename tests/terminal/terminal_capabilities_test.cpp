@@ -11,8 +11,9 @@
 #include "support/colour_form_name.h"
 #include "support/pty_session.h"
 #include "support/temporary_directory.h"
+#include "terminal/capabilities/cursor_address.h"
+#include "terminal/keys/entry_keys.h"
 #include "terminal/keys/key_decoder.h"
-#include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
 namespace {
@@ -61,7 +62,7 @@ TerminalEnvironment environmentOf(const std::string& term, const std::string& co
 }
 
 TerminalCapabilities load(const std::string& term, bool utf8 = true) {
-    return loadTerminalCapabilities(environmentOf(term), utf8);
+    return loadTerminalCapabilities(environmentOf(term), utf8, entryKeyReading());
 }
 
 TEST(TerminalCapabilities, ReadsTheXtermEntry) {
@@ -173,7 +174,7 @@ TEST(TerminalCapabilities, WithoutCursorAddressingTheTerminalIsNotUsable) {
     EXPECT_FALSE(load("dumb").usable);
     EXPECT_FALSE(load("").usable);
     const ScopedEnvironment noTerm("TERM", nullptr);
-    EXPECT_FALSE(loadTerminalCapabilities(TerminalEnvironment::ofProcess(), true).usable);
+    EXPECT_FALSE(loadTerminalCapabilities(TerminalEnvironment::ofProcess(), true, {}).usable);
 }
 
 TEST(TerminalCapabilities, AnUnknownTerminalGetsTheXtermSet) {
@@ -253,7 +254,8 @@ TEST(TerminalCapabilities, ColourFormComesFromTheEntryAndTheEnvironment) {
          }) {
         const TerminalEnvironment environment =
             environmentOf(c.term, c.colourTerm, c.tmux, c.screen);
-        EXPECT_STREQ(nameOf(loadTerminalCapabilities(environment, true).colourForm), nameOf(c.form))
+        EXPECT_STREQ(nameOf(loadTerminalCapabilities(environment, true, {}).colourForm),
+                     nameOf(c.form))
             << c.term << " COLORTERM=" << c.colourTerm << " TMUX " << c.tmux << " STY " << c.screen;
     }
 }
@@ -280,7 +282,7 @@ TEST(TerminalCapabilities, BackgroundColourEraseIsTrustedWhereTheTerminalDoesIt)
              Case{"tmux-256color", true, true, false},
          }) {
         const TerminalEnvironment environment = environmentOf(c.term, "", c.tmux, c.screen);
-        EXPECT_EQ(loadTerminalCapabilities(environment, true).backgroundColorErase, c.erases)
+        EXPECT_EQ(loadTerminalCapabilities(environment, true, {}).backgroundColorErase, c.erases)
             << c.term << " TMUX " << c.tmux << " STY " << c.screen;
     }
     // An entry without rmam gets no autowrap switch of another terminal's.
@@ -320,7 +322,7 @@ TEST_F(CraftedEntries, ACursorAddressThatMovesNothingIsRefused) {
         "tp-silent|cup that prints nothing,\n\tcup=%p1%p2,\n");
     for (const char* name : {"tp-empty", "tp-padding", "tp-silent"}) {
         EXPECT_FALSE(
-            loadTerminalCapabilities(TerminalEnvironment{.term = name, .colourTerm = {}}, true)
+            loadTerminalCapabilities(TerminalEnvironment{.term = name, .colourTerm = {}}, true, {})
                 .usable)
             << name;
     }
@@ -332,7 +334,7 @@ TEST_F(CraftedEntries, ACursorAddressThatCannotBeFollowedFallsBackToAnsi) {
         "tp-overflow|cup whose sum leaves int,\n\tcup=\\E[%p1%{2147483647}%+%d;%p2%dH,\n");
     for (const char* name : {"tp-unknown", "tp-overflow"}) {
         const TerminalCapabilities caps =
-            loadTerminalCapabilities(TerminalEnvironment{.term = name, .colourTerm = {}}, true);
+            loadTerminalCapabilities(TerminalEnvironment{.term = name, .colourTerm = {}}, true, {});
         EXPECT_TRUE(caps.usable) << name;
         EXPECT_EQ(caps.cursorAddress, "\x1b[%i%p1%d;%p2%dH") << name;
     }

@@ -334,7 +334,7 @@ TEST(TtyTerminal, ATerminalThatAnswersNothingIsAskedNothingMoreAndEndsAtOnce) {
     ASSERT_TRUE(session.awaitOutput(lastQuestion));
     TerminalEnvironment environment;
     environment.term = "xterm";
-    const TerminalCapabilities caps = loadTerminalCapabilities(environment, true);
+    const TerminalCapabilities caps = loadTerminalCapabilities(environment, true, {});
     TerminalState state;
     state.rows = SCREEN_ROWS;
     const Screen screen = statusLike();

@@ -4,15 +4,15 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/screen.h"
+#include "terminal/capabilities/cursor_address.h"
 #include "terminal/capabilities/terminfo_entry.h"
-#include "terminal/keys/entry_keys.h"
-#include "terminal/output/cursor_address.h"
 
 namespace tomepeek {
 namespace {
@@ -252,39 +252,24 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     return capabilities;
 }
 
-// The entry's keys and the built-in forms meet here. An entry's string
-// stands for the key its name gives, also where the built-in table reads
-// the same bytes as another key (terminals differ; the entry speaks for its
-// own): the decoder tries these sequences before its built-in forms. Only
-// the function keys past F12 have no PC key of their own name: xterm's
-// entries number them by modifier (kf13 Shift+F1), the vt220's and the
-// Linux console's by key (kf13 is Shift+F3 there), so their bytes decide
-// where the built-in table reads them.
-std::vector<KeySequence> entryKeys(const TerminfoEntry& entry) {
+// The entry's key strings, in the order of their names, each as the key
+// reading takes it.
+std::vector<KeySequence> entryKeys(const TerminfoEntry& entry, const EntryKeyReading& reading) {
     std::vector<KeySequence> keys;
-    keys.reserve(entryKeyNames().size());
-    for (const EntryKey& key : entryKeyNames()) {
-        const std::string* found = entry.strings.find(key.capability());
+    keys.reserve(reading.names.size());
+    for (std::size_t index = 0; index < reading.names.size(); ++index) {
+        const std::string* found = entry.strings.find(reading.names[index]);
         if (found == nullptr) continue;
-        const std::string& bytes = *found;
-        // Single bytes (DEL for kdch1 on some entries) arrive as characters.
-        if (bytes.size() < 2 || bytes.front() != '\x1b') continue;
-        if (key.byBytes) {
-            if (auto builtIn = builtInKey(bytes)) {
-                keys.push_back({bytes, std::move(*builtIn)});
-                continue;
-            }
-        }
-        keys.push_back({bytes, key.key()});
+        if (auto key = reading.keyOf(index, *found)) keys.push_back({*found, std::move(*key)});
     }
     return keys;
 }
 
-TerminfoEntry readEntry(const std::string& name) {
+TerminfoEntry readEntry(const std::string& name, std::span<const std::string_view> keyNames) {
     std::vector<std::string_view> stringNames;
-    stringNames.reserve(OUTPUT_NAMES.size() + entryKeyNames().size() + CHECKED_NAMES.size());
+    stringNames.reserve(OUTPUT_NAMES.size() + keyNames.size() + CHECKED_NAMES.size());
     for (const OutputName& output : OUTPUT_NAMES) stringNames.push_back(output.capability);
-    for (const EntryKey& key : entryKeyNames()) stringNames.push_back(key.capability());
+    stringNames.insert(stringNames.end(), keyNames.begin(), keyNames.end());
     for (const std::string_view checked : CHECKED_NAMES) stringNames.push_back(checked);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
     constexpr auto flagNames =
@@ -295,11 +280,12 @@ TerminfoEntry readEntry(const std::string& name) {
 
 }  // namespace
 
-TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8) {
+TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8,
+                                              const EntryKeyReading& keys) {
     const std::string& name = environment.term;
     if (name.empty()) return unusable(utf8);
 
-    const TerminfoEntry entry = readEntry(name);
+    const TerminfoEntry entry = readEntry(name, keys.names);
     if (entry.status == TerminfoEntry::Status::missing) {
         TerminalCapabilities capabilities = fallbackCapabilities(utf8);
         capabilities.backgroundColorErase = erasesInBackgroundColour(true, environment);
@@ -324,7 +310,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
         chooseColourForm(colours != entry.numbers.end() ? colours->second : 0,
                          entry.flags.contains("RGB") || entry.flags.contains("Tc"), environment),
         entry, capabilities->renditions.reset, environment.insideScreen);
-    capabilities->keys = entryKeys(entry);
+    capabilities->keys = entryKeys(entry, keys);
     return std::move(*capabilities);
 }
 

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "terminal/keys/key_sequence.h"
+#include "console/key_text.h"
+#include "terminal/capabilities/key_sequence.h"
 
 namespace tomepeek {
 
@@ -81,11 +86,21 @@ struct TerminalCapabilities {
     std::vector<KeySequence> keys;
 };
 
-// Reads terminfo for the environment's TERM; `utf8` from the locale.
-// Not usable: no TERM, or an entry without cursor addressing (dumb,
-// hardcopy). A TERM without an entry gets the xterm set; with an entry,
-// every string is the entry's own, and what it lacks is done without.
-TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8);
+// How the keys an entry declares are read, as the key decoder's room knows
+// them: the capability names to ask the entry for and, for the string found
+// under the name at `index`, the key it stands for (none: it is no key).
+struct EntryKeyReading {
+    std::vector<std::string_view> names;
+    std::function<std::optional<KeyText>(std::size_t index, std::string_view bytes)> keyOf;
+};
+
+// Reads terminfo for the environment's TERM; `utf8` from the locale; the
+// entry's keys as `keys` reads them (none without). Not usable: no TERM, or
+// an entry without cursor addressing (dumb, hardcopy). A TERM without an
+// entry gets the xterm set; with an entry, every string is the entry's own,
+// and what it lacks is done without.
+TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environment, bool utf8,
+                                              const EntryKeyReading& keys);
 
 // The xterm-compatible set used when terminfo has no entry.
 TerminalCapabilities fallbackCapabilities(bool utf8);

@@ -126,6 +126,21 @@ std::span<const EntryKey> entryKeyNames() {
     return ENTRY_KEY_NAMES;
 }
 
+EntryKeyReading entryKeyReading() {
+    EntryKeyReading reading;
+    reading.names.reserve(ENTRY_KEY_NAMES.size());
+    for (const EntryKey& key : ENTRY_KEY_NAMES) reading.names.push_back(key.capability());
+    reading.keyOf = [](std::size_t index, std::string_view bytes) -> std::optional<KeyText> {
+        if (bytes.size() < 2 || bytes.front() != '\x1b') return std::nullopt;
+        const EntryKey& key = ENTRY_KEY_NAMES.at(index);
+        if (key.byBytes) {
+            if (auto builtIn = builtInKey(bytes)) return builtIn;
+        }
+        return key.key();
+    };
+    return reading;
+}
+
 std::optional<KeyText> builtInKey(std::string_view bytes) {
     if (bytes.size() == 4 && bytes.starts_with("\x1b[[")) return linuxFunctionKey(bytes[3]);
     if (bytes.size() < 3 || bytes[0] != '\x1b' || (bytes[1] != '[' && bytes[1] != 'O')) {

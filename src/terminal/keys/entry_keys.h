@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/key_text.h"
+#include "terminal/capabilities/terminal_capabilities.h"
 
 namespace tomepeek {
 
@@ -36,6 +37,17 @@ struct EntryKey {
 // keys and the arrows with their Shift, Ctrl and Alt forms (xterm's
 // extended names such as kLFT5), F1-F63, the keypad's centre and Shift+Tab.
 std::span<const EntryKey> entryKeyNames();
+
+// The entry's keys and the built-in forms meet here. An entry's string
+// stands for the key its name gives, also where the built-in table reads
+// the same bytes as another key (terminals differ; the entry speaks for its
+// own): the decoder tries these sequences before its built-in forms. Only
+// the function keys past F12 have no PC key of their own name: xterm's
+// entries number them by modifier (kf13 Shift+F1), the vt220's and the
+// Linux console's by key (kf13 is Shift+F3 there), so their bytes decide
+// where the built-in table reads them. Single bytes (DEL for kdch1 on some
+// entries) arrive as characters, so are no keys here.
+EntryKeyReading entryKeyReading();
 
 // The key the built-in forms read from `bytes`, when the bytes are one
 // whole CSI, SS3 or Linux console function key sequence.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/key_text.h"
-#include "terminal/keys/key_sequence.h"
+#include "terminal/capabilities/key_sequence.h"
 
 namespace tomepeek {
 

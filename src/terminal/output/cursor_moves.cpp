@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "terminal/output/cursor_address.h"
+#include "terminal/capabilities/cursor_address.h"
 
 namespace tomepeek {
 

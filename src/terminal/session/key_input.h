@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/key_text.h"
+#include "terminal/capabilities/key_sequence.h"
 #include "terminal/keys/key_decoder.h"
-#include "terminal/keys/key_sequence.h"
 
 namespace tomepeek {
 

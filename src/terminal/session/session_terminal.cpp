@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "terminal/keys/entry_keys.h"
 #include "terminal/session/fd_io.h"
 #include "terminal/session/headless_terminal.h"
 #include "terminal/session/tty_terminal.h"
@@ -18,7 +19,8 @@ namespace tomepeek {
 std::unique_ptr<SessionTerminal> SessionTerminal::open() {
     const bool utf8 = userLocaleIsUtf8();
     const TerminalEnvironment environment = TerminalEnvironment::ofProcess();
-    TerminalCapabilities capabilities = loadTerminalCapabilities(environment, utf8);
+    TerminalCapabilities capabilities =
+        loadTerminalCapabilities(environment, utf8, entryKeyReading());
     UniqueFd device(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (!device) {
         // Frames on standard output go to a file or a pipe, not to TERM's terminal.

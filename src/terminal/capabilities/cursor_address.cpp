@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal/output/cursor_address.h"
+#include "terminal/capabilities/cursor_address.h"
 
 #include <array>
 #include <charconv>
