@@ -12,7 +12,7 @@ import unittest
 import ansi
 import png_pixels
 import screens
-from harness import TerminalTest, numbered, records
+from harness import hostile_file, numbered, records, TerminalTest
 
 HLP = os.environ.get("TOMEPEEK_HLP", os.path.join(os.path.dirname(__file__), "../../build/tomepeek-hlp"))
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(HLP)), "tomepeek.hlp")
@@ -131,6 +131,7 @@ class PictureAgainstTheScreen(TerminalTest):
             ("every byte value, the PC's control codes acting, on page 2",
              records(*[f"FIRST PAGE {n}" for n in range(1, 7)], *every_byte, "after the bytes"), 6, 2),
             ("a page past the end of a short file", numbered(30), 20, 2),
+            ("the hostile file's escape and control strings, shown as glyphs", hostile_file(), 23, 1),
         ]
         for what, data, length, page in cases:
             with self.subTest(what):
