@@ -43,7 +43,6 @@ COLOUR_FORMS = {
 }
 BYTES_OVER_LEAST = 1.05
 LONG_PAGE_OVER_READS = 1.25
-INSTRUCTIONS = {"num": 30000, "help": 60000}
 TABLE_WIDTH = 100
 SHORT = {"numbered": "num", "help text": "help"}
 
@@ -297,11 +296,10 @@ class Bench:
             total, by_category, by_file = callgrind.per_turn(self.viewer, self.work, fixture, turns,
                                                          self.env)
             short = SHORT[name]
-            limit = INSTRUCTIONS[short]
             self.results[f"instructions_{short}"] = {"per_turn": total, "categories": by_category,
                                                       "files": by_file}
-            self.row(f"instructions/turn ({short})", f"{total:,.0f}", "", "", "", "",
-                     f"<= {limit:,}", yes(total <= limit))
+            # Where the time of a turn goes, not a target of its own.
+            self.row(f"instructions/turn ({short})", f"{total:,.0f}")
             self.notes.extend(callgrind.breakdown_lines(f"instructions ({name})", total,
                                                         by_category, by_file, TABLE_WIDTH))
 

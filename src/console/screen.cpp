@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <span>
 
 namespace tomepeek {
@@ -45,30 +43,21 @@ bool isControl(char byte) {
     return CONTROL_TABLE[static_cast<std::uint8_t>(byte)];
 }
 
-// A loop over `size` bytes, laid out for exactly a row's length when it is
-// one, as every record is: that saves 1,600 instructions of a numbered page
-// turn, whose target of 30,000 it would otherwise miss. Both lengths give the
-// same result (the screen tests write records whole and in pieces).
-template <typename Loop>
-auto atRowLength(std::size_t size, Loop loop) {
-    return size == SCREEN_COLUMNS ? loop(SCREEN_COLUMNS) : loop(size);
-}
-
 // The codes lie between the lowest and the highest of them. A text with no
 // byte in between, such as a record of text or one of zeros past the file's
 // end, holds none: a loop without branches finds that out many bytes to an
-// instruction.
+// instruction, before any search. A long page is little else, and searching
+// its records byte by byte alone misses the long-page rows' target ("page of
+// 100,000" and "page of 1,000,000" in `bash bench/run.sh`).
 constexpr std::uint8_t LOWEST_CONTROL = std::ranges::min(CONTROL_CODES);
 constexpr std::uint8_t CONTROL_RANGE = std::ranges::max(CONTROL_CODES) - LOWEST_CONTROL;
 
 bool mayHoldControl(std::string_view text) {
-    return atRowLength(text.size(), [&](std::size_t size) {
-        std::uint8_t nearest = 0xFF;
-        for (std::size_t at = 0; at < size; ++at) {
-            nearest = std::min(nearest, static_cast<std::uint8_t>(text[at] - LOWEST_CONTROL));
-        }
-        return nearest <= CONTROL_RANGE;
-    });
+    std::uint8_t nearest = 0xFF;
+    for (const char byte : text) {
+        nearest = std::min(nearest, static_cast<std::uint8_t>(byte - LOWEST_CONTROL));
+    }
+    return nearest <= CONTROL_RANGE;
 }
 
 // How many bytes of a text come before its first control code.
@@ -77,30 +66,15 @@ std::size_t glyphRunLength(std::string_view text) {
     return static_cast<std::size_t>(std::ranges::find_if(text, isControl) - text.begin());
 }
 
-// A cell as one 16-bit word, which may alias a Cell. Stored as a Cell, a
-// cell becomes two byte stores and the loop one cell to a step (some 13,000
-// instructions more per page turn); as a word, many cells to an instruction.
-using CellWord [[gnu::may_alias]] = std::uint16_t;
-static_assert(sizeof(Cell) == sizeof(CellWord) && alignof(Cell) == alignof(CellWord));
-constexpr CellWord wordOf(Cell cell) {
-    return std::bit_cast<CellWord>(cell);
-}
-
 // Glyphs into consecutive cells in one attribute; whether any cell changed.
 bool storeGlyphs(std::span<Cell> cells, std::string_view glyphs, std::uint8_t attribute) {
-    const CellWord withAttribute = wordOf(Cell{0, attribute});
-    constexpr int glyphShift = wordOf(Cell{1, 0}) == 1 ? 0 : 8;
-    auto* words = reinterpret_cast<CellWord*>(cells.data());
-    return atRowLength(glyphs.size(), [&](std::size_t size) {
-        CellWord differs = 0;
-        for (std::size_t at = 0; at < size; ++at) {
-            const auto glyph = static_cast<std::uint8_t>(glyphs[at]);
-            const auto word = static_cast<CellWord>(withAttribute | glyph << glyphShift);
-            differs = static_cast<CellWord>(differs | (words[at] ^ word));
-            words[at] = word;
-        }
-        return differs != 0;
-    });
+    int differs = 0;
+    for (std::size_t at = 0; at < glyphs.size(); ++at) {
+        const auto glyph = static_cast<std::uint8_t>(glyphs[at]);
+        differs |= (cells[at].glyph ^ glyph) | (cells[at].attribute ^ attribute);
+        cells[at] = Cell{glyph, attribute};
+    }
+    return differs != 0;
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ inline constexpr int WINDOW_ROWS = 24;  // rows 1-24 scroll; row 25 never does
 
 // One character cell of the colour text screen: a byte of the screen's
 // character set and its attribute (blink bit, background, foreground).
-// Aligned as a 16-bit word, so that rows can be compared as words.
-struct alignas(std::uint16_t) Cell {
+struct Cell {
     std::uint8_t glyph = ' ';
     std::uint8_t attribute = 0x07;
     friend bool operator==(const Cell&, const Cell&) = default;

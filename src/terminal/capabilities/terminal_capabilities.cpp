@@ -169,7 +169,7 @@ constexpr auto COLOUR_EXPANSIONS =
     std::to_array<TerminfoExpansion>({{"setaf", 1}, {"setab", 1}, {"setaf", 100}, {"setab", 100}});
 
 bool hasString(const TerminfoEntry& entry, std::string_view name, std::string_view form) {
-    const std::string* found = entry.strings.find(name);
+    const std::string* found = findString(entry.strings, name);
     return found != nullptr && withoutPadding(*found) == form;
 }
 
@@ -204,7 +204,7 @@ SgrParameters renditionsOf(const TerminfoEntry& entry, std::string_view sgr0) {
 }
 
 bool expandsTo(const TerminfoEntry& entry, std::string_view key, std::string_view form) {
-    const std::string* found = entry.expanded.find(key);
+    const std::string* found = findString(entry.expanded, key);
     return found != nullptr && *found == form;
 }
 
@@ -233,7 +233,7 @@ std::optional<TerminalCapabilities> entryStrings(const TerminfoEntry& entry, boo
     TerminalCapabilities capabilities;
     capabilities.utf8 = utf8;
     for (const OutputName& output : OUTPUT_NAMES) {
-        if (const std::string* found = entry.strings.find(output.capability)) {
+        if (const std::string* found = findString(entry.strings, output.capability)) {
             capabilities.*output.member = withoutPadding(*found);
         }
     }
@@ -258,7 +258,7 @@ std::vector<KeySequence> entryKeys(const TerminfoEntry& entry, const EntryKeyRea
     std::vector<KeySequence> keys;
     keys.reserve(reading.names.size());
     for (std::size_t index = 0; index < reading.names.size(); ++index) {
-        const std::string* found = entry.strings.find(reading.names[index]);
+        const std::string* found = findString(entry.strings, reading.names[index]);
         if (found == nullptr) continue;
         if (auto key = reading.keyOf(index, *found)) keys.push_back({*found, std::move(*key)});
     }

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace tomepeek {
 
@@ -25,18 +23,15 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
     }
     entry.status = TerminfoEntry::Status::found;
     std::string name;
-    std::vector<NamedValues<std::string>::Named> strings;
-    strings.reserve(stringNames.size());
     for (std::string_view wanted : stringNames) {
         name.assign(wanted);
         const char* value = tigetstr(name.c_str());
         // tigetstr marks a name that is no string capability with (char*)-1.
         if (value != nullptr &&
             value != reinterpret_cast<const char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
-            strings.push_back({NamedValues<std::string>::hashOf(name), name, value});
+            entry.strings.emplace(name, value);
         }
     }
-    entry.strings = NamedValues<std::string>(std::move(strings));
     for (std::string_view wanted : flagNames) {
         name.assign(wanted);
         if (tigetflag(name.c_str()) > 0) entry.flags.emplace(name);
@@ -46,8 +41,6 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
         const int value = tigetnum(name.c_str());
         if (value >= 0) entry.numbers.emplace(name, value);
     }
-    std::vector<NamedValues<std::string>::Named> expanded;
-    expanded.reserve(expansions.size());
     for (const TerminfoExpansion& wanted : expansions) {
         name.assign(wanted.capability);
         const char* value = tigetstr(name.c_str());
@@ -56,12 +49,9 @@ TerminfoEntry readTerminfoEntry(const char* term, std::span<const std::string_vi
             continue;
         }
         if (const char* result = tiparm(value, wanted.parameter)) {
-            std::string key = name + " " + std::to_string(wanted.parameter);
-            const std::size_t hash = NamedValues<std::string>::hashOf(key);
-            expanded.push_back({hash, std::move(key), result});
+            entry.expanded.emplace(name + " " + std::to_string(wanted.parameter), result);
         }
     }
-    entry.expanded = NamedValues<std::string>(std::move(expanded));
     del_curterm(cur_term);
     return entry;
 }

@@ -2,6 +2,7 @@
 #include "terminal/output/rendition.h"
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,90 +64,56 @@ constexpr bool bold(int attribute) {
     return foregroundOf(attribute) >= 8;
 }
 
-// A colour's SGR parameters as text: "38;2;255;255;255" at the longest.
-struct ColourText {
-    std::array<char, 16> bytes{};
-    std::size_t length = 0;
-
-    constexpr void add(int value) {
-        if (length > 0) bytes.at(length++) = ';';
-        if (value >= 100) bytes.at(length++) = static_cast<char>('0' + value / 100);
-        if (value >= 10) bytes.at(length++) = static_cast<char>('0' + value / 10 % 10);
-        bytes.at(length++) = static_cast<char>('0' + value % 10);
-    }
-    constexpr std::string_view text() const { return {bytes.data(), length}; }
-};
-
-// `layer` 30 for the foreground, 40 for the background.
-constexpr ColourText colourText(ColourForm form, int pcColour, int layer) {
-    const auto index = static_cast<std::size_t>(pcColour);
-    ColourText text;
-    switch (form) {
-        case ColourForm::none:
-            break;
-        case ColourForm::sixteen:
-            text.add(layer + (pcColour >= 8 ? 60 : 0) + ANSI_OF_PC.at(index & 7));
-            break;
-        case ColourForm::indexed:
-            text.add(layer + 8);
-            text.add(5);
-            text.add(INDEXED_OF_PC.at(index));
-            break;
-        case ColourForm::direct:
-            text.add(layer + 8);
-            text.add(2);
-            text.add(redOf(PC_PALETTE.at(index)));
-            text.add(greenOf(PC_PALETTE.at(index)));
-            text.add(blueOf(PC_PALETTE.at(index)));
-            break;
-    }
-    return text;
-}
-
-// Every colour's parameters in every form, made by the compiler: formatting
-// them at each change cost the numbered page turn about 1,700 of its
-// instructions in direct colour, which took it past its target.
-constexpr auto COLOUR_FORMS =
-    std::to_array({ColourForm::none, ColourForm::sixteen, ColourForm::indexed, ColourForm::direct});
-using ColourTexts = std::array<std::array<ColourText, PC_PALETTE.size()>, COLOUR_FORMS.size()>;
-
-constexpr ColourTexts colourTexts(int layer) {
-    ColourTexts texts{};
-    for (const ColourForm form : COLOUR_FORMS) {
-        for (std::size_t colour = 0; colour < PC_PALETTE.size(); ++colour) {
-            texts.at(static_cast<std::size_t>(form)).at(colour) =
-                colourText(form, static_cast<int>(colour), layer);
-        }
-    }
-    return texts;
-}
-
-constexpr ColourTexts FOREGROUND_TEXTS = colourTexts(30);
-constexpr ColourTexts BACKGROUND_TEXTS = colourTexts(40);
-
 // A buffer for one SGR's parameters, built before it is known whether the
 // changes alone or a reset and everything are shorter.
 class Parameters {
   public:
-    void add(std::string_view parameters) {
+    void add(std::string_view parameter) {
         if (length_ > 0) text_[length_++] = ';';
-        std::memcpy(text_.data() + length_, parameters.data(), parameters.size());
-        length_ += parameters.size();
+        std::memcpy(text_.data() + length_, parameter.data(), parameter.size());
+        length_ += parameter.size();
+    }
+    void add(int parameter) {
+        std::array<char, 4> digits{};
+        const auto end = std::to_chars(digits.begin(), digits.end(), parameter).ptr;
+        add(std::string_view(digits.begin(), end));
     }
     std::size_t size() const { return length_; }
     std::string_view text() const { return {text_.data(), length_}; }
 
   private:
+    // A blink switch and two colours at the most, a colour at the longest
+    // "38;2;255;255;255".
     std::array<char, 64> text_{};
     std::size_t length_ = 0;
-    // A blink switch and two colours at the most.
-    static_assert(sizeof text_ >= 3 * (sizeof ColourText{}.bytes + 1));
 };
 
-// Never without colour: those parameters are empty.
-void addColour(Parameters& parameters, ColourForm form, const ColourTexts& texts, int pcColour) {
-    parameters.add(
-        texts[static_cast<std::size_t>(form)][static_cast<std::size_t>(pcColour)].text());
+// The SGR parameters' layers: 30-37 for the foreground, 40-47 for the
+// background. Never without colour: those parameters are empty.
+constexpr int FOREGROUND = 30;
+constexpr int BACKGROUND = 40;
+
+void addColour(Parameters& parameters, ColourForm form, int pcColour, int layer) {
+    const auto index = static_cast<std::size_t>(pcColour);
+    switch (form) {
+        case ColourForm::none:
+            break;
+        case ColourForm::sixteen:
+            parameters.add(layer + (pcColour >= 8 ? 60 : 0) + ANSI_OF_PC.at(index & 7));
+            break;
+        case ColourForm::indexed:
+            parameters.add(layer + 8);
+            parameters.add(5);
+            parameters.add(INDEXED_OF_PC.at(index));
+            break;
+        case ColourForm::direct:
+            parameters.add(layer + 8);
+            parameters.add(2);
+            parameters.add(redOf(PC_PALETTE.at(index)));
+            parameters.add(greenOf(PC_PALETTE.at(index)));
+            parameters.add(blueOf(PC_PALETTE.at(index)));
+            break;
+    }
 }
 
 // What of bold, reverse video and blink the terminal can show: each needs
@@ -189,10 +156,10 @@ bool addChanges(Parameters& parameters, ColourForm form, const Switches& switche
                possible;
     }
     if (fresh || foregroundOf(to) != foregroundOf(from)) {
-        addColour(parameters, form, FOREGROUND_TEXTS, foregroundOf(to));
+        addColour(parameters, form, foregroundOf(to), FOREGROUND);
     }
     if (fresh || backgroundOf(to) != backgroundOf(from)) {
-        addColour(parameters, form, BACKGROUND_TEXTS, backgroundOf(to));
+        addColour(parameters, form, backgroundOf(to), BACKGROUND);
     }
     return possible;
 }
