@@ -89,13 +89,13 @@ constexpr CellWord wordOf(Cell cell) {
 // Glyphs into consecutive cells in one attribute; whether any cell changed.
 bool storeGlyphs(std::span<Cell> cells, std::string_view glyphs, std::uint8_t attribute) {
     const CellWord withAttribute = wordOf(Cell{0, attribute});
-    constexpr int glyphShift = wordOf(Cell{1, 0}) == 1 ? 0 : 8;
+    constexpr int GLYPH_SHIFT = wordOf(Cell{1, 0}) == 1 ? 0 : 8;
     auto* words = reinterpret_cast<CellWord*>(cells.data());
     return atRowLength(glyphs.size(), [&](std::size_t size) {
         CellWord differs = 0;
         for (std::size_t at = 0; at < size; ++at) {
             const auto glyph = static_cast<std::uint8_t>(glyphs[at]);
-            const auto word = static_cast<CellWord>(withAttribute | glyph << glyphShift);
+            const auto word = static_cast<CellWord>(withAttribute | glyph << GLYPH_SHIFT);
             differs = static_cast<CellWord>(differs | (words[at] ^ word));
             words[at] = word;
         }
