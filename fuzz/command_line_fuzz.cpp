@@ -51,14 +51,14 @@ std::string records(int count, char fill) {
 }
 
 const std::map<std::string, std::string>& startingFiles() {
-    static const std::map<std::string, std::string> files{
+    static const std::map<std::string, std::string> FILES{
         {"/help/HELP.HLP", records(5, ' ')},
         {"/help/short.hlp", std::string(100, 'S')},
         {"/help/empty.hlp", ""},
         {"/help/sub/Deep.hlp", records(3, '\0')},
         {"/other/x.hlp", records(1, '.')},
     };
-    return files;
+    return FILES;
 }
 
 // The fake's services, checked on the way: reads are counted against the
@@ -108,7 +108,7 @@ class GuardedFileServices : public tomepeek::FileServices {
 KeyText keyFor(std::uint8_t code) {
     switch (code % 4) {
         case 0:
-            return tomepeek::extendedKey(tomepeek::scan::pageUp);
+            return tomepeek::extendedKey(tomepeek::scan::PAGE_UP);
         case 1:
             return tomepeek::characterKey(' ');
         case 2:

@@ -29,10 +29,10 @@ std::vector<KeySequence> terminfoKeys() {
     using tomepeek::extendedKey;
     namespace scan = tomepeek::scan;
     return {
-        {"\x1b[5~", extendedKey(scan::pageUp)}, {"\x1b[1~", extendedKey(scan::home)},
-        {"\x1b[1;5A", extendedKey(scan::up)},   {"\x1bOP", extendedKey(scan::f1)},
-        {"\x1b[[A", extendedKey(scan::f1)},     {"\x1b[M", {}},
-        {"\x1b[6~", extendedKey(scan::pageUp)},
+        {"\x1b[5~", extendedKey(scan::PAGE_UP)}, {"\x1b[1~", extendedKey(scan::HOME)},
+        {"\x1b[1;5A", extendedKey(scan::UP)},    {"\x1bOP", extendedKey(scan::F1)},
+        {"\x1b[[A", extendedKey(scan::F1)},      {"\x1b[M", {}},
+        {"\x1b[6~", extendedKey(scan::PAGE_UP)},
     };
 }
 

@@ -50,7 +50,7 @@ std::optional<double> numericValueOf(const std::string& text) {
     try {
         return tomepeek::numericValue(text);
     } catch (const RunTimeError& failure) {
-        check(failure.number() == error::overflow || failure.number() == error::typeMismatch,
+        check(failure.number() == error::OVERFLOW || failure.number() == error::TYPE_MISMATCH,
               "numericValue raised an error other than Overflow or Type mismatch");
         return std::nullopt;
     }
@@ -68,11 +68,11 @@ void checkAgainstLibrary(const std::string& text, std::optional<double> value) {
 }
 
 void checkRounding(double value) {
-    constexpr double halfwayPastLargest = 0x1.ffffffp127;
+    constexpr double HALFWAY_PAST_LARGEST = 0x1.ffffffp127;
     try {
         const float rounded = tomepeek::roundToSingle(value);
         check(std::isfinite(rounded), "roundToSingle gave a value that is not finite");
-        check(std::fabs(value) < halfwayPastLargest, "roundToSingle passed a value too large");
+        check(std::fabs(value) < HALFWAY_PAST_LARGEST, "roundToSingle passed a value too large");
         // No float lies closer to the value than the one given.
         const double error = std::fabs(double{rounded} - value);
         for (const float toward :
@@ -84,8 +84,8 @@ void checkRounding(double value) {
             }
         }
     } catch (const RunTimeError& failure) {
-        check(failure.number() == error::overflow, "roundToSingle raised other than Overflow");
-        check(std::fabs(value) >= halfwayPastLargest, "roundToSingle refused a value in range");
+        check(failure.number() == error::OVERFLOW, "roundToSingle raised other than Overflow");
+        check(std::fabs(value) >= HALFWAY_PAST_LARGEST, "roundToSingle refused a value in range");
     }
 }
 

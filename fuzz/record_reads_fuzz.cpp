@@ -49,9 +49,9 @@ std::int32_t recordNumber(FuzzInput& in, std::int32_t recordsInFile) {
 
 // The errors a failed read may raise: the hardware ones and the two of an
 // ordinary failure.
-const std::set<int> READ_ERRORS{error::diskNotReady,     error::diskMediaError,
-                                error::permissionDenied, error::deviceUnavailable,
-                                error::deviceIoError,    error::pathFileAccessError};
+const std::set<int> READ_ERRORS{error::DISK_NOT_READY,    error::DISK_MEDIA_ERROR,
+                                error::PERMISSION_DENIED, error::DEVICE_UNAVAILABLE,
+                                error::DEVICE_IO_ERROR,   error::PATH_FILE_ACCESS_ERROR};
 
 void readOnce(FakeFileServices& fake, HelpFiles& files, const std::string& contents,
               FuzzInput& in) {
@@ -76,11 +76,13 @@ void readOnce(FakeFileServices& fake, HelpFiles& files, const std::string& conte
         const int number = raised.number();
         // In the order of the checks: the number, the buffer, the position.
         if (record <= 0) {
-            check(number == error::badRecordNumber, "a record number below 1 raised another error");
+            check(number == error::BAD_RECORD_NUMBER,
+                  "a record number below 1 raised another error");
         } else if (length > 80) {
-            check(number == error::badRecordLength, "a long buffer raised another error");
+            check(number == error::BAD_RECORD_LENGTH, "a long buffer raised another error");
         } else if (beyondPositions) {
-            check(number == error::badRecordNumber, "a position past 32 bits raised another error");
+            check(number == error::BAD_RECORD_NUMBER,
+                  "a position past 32 bits raised another error");
         } else {
             check(injected && READ_ERRORS.contains(number), "an unexpected error from a read");
         }

@@ -58,7 +58,7 @@ void checkNumberText(float value) {
                   "number text holds a stray character");
         }
     } catch (const RunTimeError& failure) {
-        check(failure.number() == error::overflow, "numberText raised other than Overflow");
+        check(failure.number() == error::OVERFLOW, "numberText raised other than Overflow");
         check(!std::isfinite(value), "numberText refused a finite value");
     }
 }
@@ -136,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const RunTimeError& failure) {
             // In the program these end the run; here the model must still be
             // whole enough to go on.
-            check(failure.number() == error::illegalFunctionCall ||
-                      failure.number() == error::overflow,
+            check(failure.number() == error::ILLEGAL_FUNCTION_CALL ||
+                      failure.number() == error::OVERFLOW,
                   "a console operation raised an unexpected error");
         }
         check(inRange(screen.cursorRow(), 1, 25), "cursor row off the screen");

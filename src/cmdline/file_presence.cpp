@@ -10,7 +10,7 @@ void fileExists(FileServices& services, const std::string& name, Real& present) 
     const ResolvedName resolved = resolveName(services, name, true);
     present = resolved.file.empty() ? 0 : 1;
     // Something on the way could not be looked at: the file may be there.
-    if (present == 0 && resolved.refused) throw RunTimeError(error::pathFileAccessError);
+    if (present == 0 && resolved.refused) throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
 }
 
 }  // namespace tomepeek

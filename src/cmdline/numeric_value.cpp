@@ -81,7 +81,7 @@ Number readBasedInteger(Scanner& in, int base) {
             magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
         tooWide = magnitude > 0xFFFF'FFFFu;
     }
-    if (tooWide) throw RunTimeError(error::overflow);
+    if (tooWide) throw RunTimeError(error::OVERFLOW);
 
     std::int64_t value = 0;
     if (magnitude <= 0xFFFFu && in.peek() != '&') {
@@ -155,12 +155,12 @@ std::optional<double> nearestDouble(Mantissa mantissa, std::int64_t exponent) {
     std::int64_t power = mantissa.scale + exponent;
     // The value lies in [10^leading, 10^(leading+1)).
     std::int64_t leading = power + static_cast<std::int64_t>(mantissa.digits.size()) - 1;
-    if (leading > 310) throw RunTimeError(error::overflow);
+    if (leading > 310) throw RunTimeError(error::OVERFLOW);
     if (leading < -330) return std::nullopt;
 
     std::string normalised = mantissa.digits + 'e' + std::to_string(power);
     double value = std::strtod(normalised.c_str(), nullptr);
-    if (std::isinf(value)) throw RunTimeError(error::overflow);
+    if (std::isinf(value)) throw RunTimeError(error::OVERFLOW);
     return value;
 }
 
@@ -207,7 +207,7 @@ double numericValue(std::string_view text) {
     if (suffix == '%' || suffix == '&') {
         bool fits = number.integral && fitsInt32(number.value) &&
                     (suffix == '&' || fitsInt16(number.value));
-        if (!fits) throw RunTimeError(error::typeMismatch);
+        if (!fits) throw RunTimeError(error::TYPE_MISMATCH);
     }
     return number.value;
 }
@@ -215,8 +215,8 @@ double numericValue(std::string_view text) {
 Real roundToSingle(double value) {
     // Halfway between the largest float and 2^128: from here on the nearest
     // single would be infinite.
-    constexpr double limit = 0x1.ffffffp127;
-    if (std::fabs(value) >= limit) throw RunTimeError(error::overflow);
+    constexpr double LIMIT = 0x1.ffffffp127;
+    if (std::fabs(value) >= LIMIT) throw RunTimeError(error::OVERFLOW);
     return static_cast<Real>(value);
 }
 

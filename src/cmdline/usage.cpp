@@ -10,7 +10,7 @@
 
 namespace tomepeek {
 
-const std::array<std::string_view, 9> usageLines = {
+const std::array<std::string_view, 9> USAGE_LINES = {
     "",
     "TOMEPEEK is an utility to read random access help screen files",
     "made by the TOMEMILL program. (c) TOMEPEEK developers",
@@ -23,13 +23,13 @@ const std::array<std::string_view, 9> usageLines = {
 };
 
 void showUsage(Screen& screen) {
-    for (std::string_view line : usageLines) writeLine(screen, line);
+    for (std::string_view line : USAGE_LINES) writeLine(screen, line);
     endProgram(ExitStatus::usageShown);
 }
 
 std::string usageText() {
     std::string text;
-    for (std::string_view line : usageLines) (text += line) += '\n';
+    for (std::string_view line : USAGE_LINES) (text += line) += '\n';
     return text;
 }
 

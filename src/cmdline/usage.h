@@ -10,7 +10,7 @@
 
 namespace tomepeek {
 
-extern const std::array<std::string_view, 9> usageLines;
+extern const std::array<std::string_view, 9> USAGE_LINES;
 
 // Writes the usage text at the cursor and ends the program.
 [[noreturn]] void showUsage(Screen& screen);

@@ -9,14 +9,14 @@ namespace tomepeek {
 namespace {
 
 // clang-format off
-constexpr std::array<char32_t, 32> lowPictures{
+constexpr std::array<char32_t, 32> LOW_PICTURES{
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
 };
 
-constexpr std::array<char32_t, 128> highGlyphs{
+constexpr std::array<char32_t, 128> HIGH_GLYPHS{
     // 128-143
     U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
     U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
@@ -67,10 +67,10 @@ std::string encodeUtf8(char32_t c) {
 }
 
 char32_t codePage437ToUnicode(std::uint8_t byte) {
-    if (byte < lowPictures.size()) return lowPictures[byte];
+    if (byte < LOW_PICTURES.size()) return LOW_PICTURES[byte];
     if (byte == 127) return U'\u2302';
     if (byte < 128) return byte;
-    return highGlyphs[byte - 128u];
+    return HIGH_GLYPHS[byte - 128u];
 }
 
 std::optional<std::uint8_t> unicodeToCodePage437(char32_t character) {

@@ -10,7 +10,7 @@ namespace tomepeek {
 namespace {
 
 [[noreturn]] void raiseIllegalFunctionCall(SourcePlace where) {
-    throw RunTimeError(error::illegalFunctionCall, where);
+    throw RunTimeError(error::ILLEGAL_FUNCTION_CALL, where);
 }
 
 // The error is reported at the check that failed, not inside this helper.

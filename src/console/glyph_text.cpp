@@ -24,15 +24,15 @@ std::array<Glyph, 256> tableOf(Make make) {
 
 const GlyphTable& glyphTable(bool utf8) {
     if (utf8) {
-        static const auto texts = tableOf<std::string>(codePage437ToUtf8);
-        static const auto views = tableOf<std::string_view>(
-            [](std::uint8_t byte) { return std::string_view(texts[byte]); });
-        return views;
+        static const auto TEXTS = tableOf<std::string>(codePage437ToUtf8);
+        static const auto VIEWS = tableOf<std::string_view>(
+            [](std::uint8_t byte) { return std::string_view(TEXTS[byte]); });
+        return VIEWS;
     }
-    static const auto characters = tableOf<char>(asciiStandIn);
-    static const auto views = tableOf<std::string_view>(
-        [](std::uint8_t byte) { return std::string_view(&characters[byte], 1); });
-    return views;
+    static const auto CHARACTERS = tableOf<char>(asciiStandIn);
+    static const auto VIEWS = tableOf<std::string_view>(
+        [](std::uint8_t byte) { return std::string_view(&CHARACTERS[byte], 1); });
+    return VIEWS;
 }
 
 std::string_view glyphText(std::uint8_t byte, bool utf8) {

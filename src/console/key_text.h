@@ -21,28 +21,31 @@ inline KeyText extendedKey(unsigned char scanCode) {
 inline constexpr unsigned char ESC_CODE = 27;
 
 namespace scan {
-inline constexpr unsigned char f1 = 59;
-inline constexpr unsigned char f2 = 60;
-inline constexpr unsigned char f3 = 61;
-inline constexpr unsigned char f4 = 62;
-inline constexpr unsigned char f5 = 63;
-inline constexpr unsigned char f6 = 64;
-inline constexpr unsigned char f7 = 65;
-inline constexpr unsigned char f8 = 66;
-inline constexpr unsigned char f9 = 67;
-inline constexpr unsigned char f10 = 68;
-inline constexpr unsigned char home = 71;
-inline constexpr unsigned char up = 72;
-inline constexpr unsigned char pageUp = 73;
-inline constexpr unsigned char left = 75;
-inline constexpr unsigned char right = 77;
-inline constexpr unsigned char end = 79;
-inline constexpr unsigned char down = 80;
-inline constexpr unsigned char pageDown = 81;
-inline constexpr unsigned char insert = 82;
-inline constexpr unsigned char del = 83;
-inline constexpr unsigned char f11 = 133;
-inline constexpr unsigned char f12 = 134;
+inline constexpr unsigned char SHIFT_TAB = 15;
+inline constexpr unsigned char F1 = 59;
+inline constexpr unsigned char F2 = 60;
+inline constexpr unsigned char F3 = 61;
+inline constexpr unsigned char F4 = 62;
+inline constexpr unsigned char F5 = 63;
+inline constexpr unsigned char F6 = 64;
+inline constexpr unsigned char F7 = 65;
+inline constexpr unsigned char F8 = 66;
+inline constexpr unsigned char F9 = 67;
+inline constexpr unsigned char F10 = 68;
+inline constexpr unsigned char HOME = 71;
+inline constexpr unsigned char UP = 72;
+inline constexpr unsigned char PAGE_UP = 73;
+inline constexpr unsigned char LEFT = 75;
+inline constexpr unsigned char KEYPAD_CENTRE = 76;  // 5 on the keypad
+inline constexpr unsigned char RIGHT = 77;
+inline constexpr unsigned char END = 79;
+inline constexpr unsigned char DOWN = 80;
+inline constexpr unsigned char PAGE_DOWN = 81;
+inline constexpr unsigned char INSERT = 82;
+inline constexpr unsigned char DEL = 83;
+inline constexpr unsigned char F11 = 133;
+inline constexpr unsigned char F12 = 134;
+inline constexpr unsigned char ALT_TAB = 165;
 }  // namespace scan
 
 }  // namespace tomepeek

@@ -92,7 +92,7 @@ void appendScientific(std::string& text, const Decimal& number) {
 std::string numberText(Real value) {
     // Stored reals are always finite; anything else could only be a value
     // that did not fit.
-    if (!std::isfinite(value)) throw RunTimeError(error::overflow);
+    if (!std::isfinite(value)) throw RunTimeError(error::OVERFLOW);
     std::string text(1, std::signbit(value) && value != 0 ? '-' : ' ');
     const Real magnitude = std::fabs(value);
     if (magnitude < 1e7F && magnitude == std::trunc(magnitude)) {

@@ -16,9 +16,9 @@ inline constexpr std::array<std::uint32_t, 16> PC_PALETTE{
 
 // The colour numbers the program itself uses.
 namespace colour {
-inline constexpr int black = 0;
-inline constexpr int lightGrey = 7;
-inline constexpr int brightWhite = 15;
+inline constexpr int BLACK = 0;
+inline constexpr int LIGHT_GREY = 7;
+inline constexpr int BRIGHT_WHITE = 15;
 }  // namespace colour
 
 constexpr int redOf(std::uint32_t rgb) {

@@ -11,10 +11,10 @@ namespace {
 
 // Halfway between the largest float and 2^128: from here on (ties go to the
 // even neighbour, which is infinity) a value no longer fits.
-constexpr WideReal overflowThreshold = 0x1p128L - 0x1p103L;
+constexpr WideReal OVERFLOW_THRESHOLD = 0x1p128L - 0x1p103L;
 
 // From here on a Real can no longer count in steps of 1.
-constexpr WideReal exactCountLimit = 0x1p24L;
+constexpr WideReal EXACT_COUNT_LIMIT = 0x1p24L;
 
 // Independent of the floating-point environment's rounding mode.
 double roundHalfEven(double wide) {
@@ -31,9 +31,9 @@ Integer toInteger(double value, double lowest, double highest) {
         const auto whole = static_cast<std::int64_t>(value);
         if (static_cast<double>(whole) == value) return static_cast<Integer>(whole);
     }
-    if (std::isnan(value)) throw RunTimeError(error::overflow);
+    if (std::isnan(value)) throw RunTimeError(error::OVERFLOW);
     const double rounded = roundHalfEven(value);
-    if (rounded < lowest || rounded > highest) throw RunTimeError(error::overflow);
+    if (rounded < lowest || rounded > highest) throw RunTimeError(error::OVERFLOW);
     return static_cast<Integer>(rounded);
 }
 
@@ -41,7 +41,7 @@ Integer toInteger(double value, double lowest, double highest) {
 
 Real storeReal(WideReal value) {
     // The negated test also catches NaN.
-    if (!(std::fabs(value) < overflowThreshold)) throw RunTimeError(error::overflow);
+    if (!(std::fabs(value) < OVERFLOW_THRESHOLD)) throw RunTimeError(error::OVERFLOW);
     return static_cast<Real>(value);
 }
 
@@ -55,7 +55,7 @@ Real subtractReals(Real a, Real b) {
 
 Counter storeCounter(WideReal value) {
     const Real single = storeReal(value);
-    if (std::fabs(value) < exactCountLimit) return single;
+    if (std::fabs(value) < EXACT_COUNT_LIMIT) return single;
     return static_cast<Counter>(value);
 }
 

@@ -10,25 +10,25 @@ namespace tomepeek {
 
 // Error numbers of the run time, named for the failures that raise them.
 namespace error {
-inline constexpr int illegalFunctionCall = 5;
-inline constexpr int overflow = 6;
-inline constexpr int typeMismatch = 13;
-inline constexpr int outOfStringSpace = 14;
-inline constexpr int badFileNameOrNumber = 52;
-inline constexpr int fileNotFound = 53;
-inline constexpr int badFileMode = 54;
-inline constexpr int fileAlreadyOpen = 55;
-inline constexpr int deviceIoError = 57;
-inline constexpr int badRecordLength = 59;
-inline constexpr int badRecordNumber = 63;
-inline constexpr int badFileName = 64;
-inline constexpr int tooManyFiles = 67;
-inline constexpr int deviceUnavailable = 68;
-inline constexpr int permissionDenied = 70;
-inline constexpr int diskNotReady = 71;
-inline constexpr int diskMediaError = 72;
-inline constexpr int pathFileAccessError = 75;
-inline constexpr int pathNotFound = 76;
+inline constexpr int ILLEGAL_FUNCTION_CALL = 5;
+inline constexpr int OVERFLOW = 6;
+inline constexpr int TYPE_MISMATCH = 13;
+inline constexpr int OUT_OF_STRING_SPACE = 14;
+inline constexpr int BAD_FILE_NAME_OR_NUMBER = 52;
+inline constexpr int FILE_NOT_FOUND = 53;
+inline constexpr int BAD_FILE_MODE = 54;
+inline constexpr int FILE_ALREADY_OPEN = 55;
+inline constexpr int DEVICE_IO_ERROR = 57;
+inline constexpr int BAD_RECORD_LENGTH = 59;
+inline constexpr int BAD_RECORD_NUMBER = 63;
+inline constexpr int BAD_FILE_NAME = 64;
+inline constexpr int TOO_MANY_FILES = 67;
+inline constexpr int DEVICE_UNAVAILABLE = 68;
+inline constexpr int PERMISSION_DENIED = 70;
+inline constexpr int DISK_NOT_READY = 71;
+inline constexpr int DISK_MEDIA_ERROR = 72;
+inline constexpr int PATH_FILE_ACCESS_ERROR = 75;
+inline constexpr int PATH_NOT_FOUND = 76;
 }  // namespace error
 
 // A numbered run-time error, thrown where the failure happens and reported

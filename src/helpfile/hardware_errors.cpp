@@ -8,15 +8,15 @@ namespace tomepeek {
 void raiseIfHardware(FileFailure failure) {
     switch (failure) {
         case FileFailure::driveNotReady:
-            throw RunTimeError(error::diskNotReady);
+            throw RunTimeError(error::DISK_NOT_READY);
         case FileFailure::unknownMedium:
-            throw RunTimeError(error::diskMediaError);
+            throw RunTimeError(error::DISK_MEDIA_ERROR);
         case FileFailure::writeProtected:
-            throw RunTimeError(error::permissionDenied);
+            throw RunTimeError(error::PERMISSION_DENIED);
         case FileFailure::unknownUnit:
-            throw RunTimeError(error::deviceUnavailable);
+            throw RunTimeError(error::DEVICE_UNAVAILABLE);
         case FileFailure::hardwareFailure:
-            throw RunTimeError(error::deviceIoError);
+            throw RunTimeError(error::DEVICE_IO_ERROR);
         default:
             return;
     }

@@ -47,17 +47,17 @@ bool hasRefusedCharacter(const std::string& name) {
 // A failed read or close.
 [[noreturn]] void raiseTransferFailure(FileFailure failure) {
     raiseIfHardware(failure);
-    if (failure == FileFailure::sharingViolation) throw RunTimeError(error::permissionDenied);
-    throw RunTimeError(error::pathFileAccessError);
+    if (failure == FileFailure::sharingViolation) throw RunTimeError(error::PERMISSION_DENIED);
+    throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
 }
 
 void createMissingFile(FileServices& services, const std::string& path) {
     const FileFailure failure = services.create(path);
     if (failure == FileFailure::none) return;
     raiseIfHardware(failure);
-    if (failure == FileFailure::noDirectoryEntry) throw RunTimeError(error::tooManyFiles);
-    if (failure == FileFailure::fileNotFound) throw RunTimeError(error::fileNotFound);
-    throw RunTimeError(error::pathFileAccessError);
+    if (failure == FileFailure::noDirectoryEntry) throw RunTimeError(error::TOO_MANY_FILES);
+    if (failure == FileFailure::fileNotFound) throw RunTimeError(error::FILE_NOT_FOUND);
+    throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
 }
 
 // Read-write first, then the lesser modes while access is refused; a
@@ -79,24 +79,24 @@ FileHandle openForRecords(FileServices& services, const std::string& path) {
             case FileFailure::sharingViolation:
                 if (mode + 1 == MODES.size()) {
                     if (result.failure == FileFailure::sharingViolation) {
-                        throw RunTimeError(error::permissionDenied);
+                        throw RunTimeError(error::PERMISSION_DENIED);
                     }
-                    throw RunTimeError(error::pathFileAccessError);
+                    throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
                 }
                 ++mode;
                 break;
             case FileFailure::fileNotFound:
-                if (created) throw RunTimeError(error::fileNotFound);
+                if (created) throw RunTimeError(error::FILE_NOT_FOUND);
                 createMissingFile(services, path);
                 created = true;
                 reopening = true;
                 mode = 0;
                 break;
             case FileFailure::pathNotFound:
-                if (afterCreation) throw RunTimeError(error::pathFileAccessError);
-                throw RunTimeError(error::pathNotFound);
+                if (afterCreation) throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
+                throw RunTimeError(error::PATH_NOT_FOUND);
             default:
-                throw RunTimeError(error::pathFileAccessError);
+                throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
         }
     }
 }
@@ -124,21 +124,21 @@ int freeFileNumber(const HelpFiles& files) {
 
 void openHelpFile(HelpFiles& files, const std::string& name, std::int16_t fileNumber,
                   int recordLength) {
-    if (name.empty()) throw RunTimeError(error::badFileNameOrNumber);
+    if (name.empty()) throw RunTimeError(error::BAD_FILE_NAME_OR_NUMBER);
     const bool device = namesDevice(name);
     ResolvedName resolved;
     if (!device) {
-        if (hasRefusedCharacter(name)) throw RunTimeError(error::badFileName);
+        if (hasRefusedCharacter(name)) throw RunTimeError(error::BAD_FILE_NAME);
         resolved = resolveName(files.services, name, false);
-        if (resolved.driveMissing) throw RunTimeError(error::deviceUnavailable);
+        if (resolved.driveMissing) throw RunTimeError(error::DEVICE_UNAVAILABLE);
     }
     if (fileNumber < 1 || fileNumber > HIGHEST_FILE_NUMBER) {
-        throw RunTimeError(error::badFileNameOrNumber);
+        throw RunTimeError(error::BAD_FILE_NAME_OR_NUMBER);
     }
-    if (findOpenFile(files, fileNumber) != nullptr) throw RunTimeError(error::fileAlreadyOpen);
-    if (recordLength <= 0) throw RunTimeError(error::illegalFunctionCall);
-    if (device) throw RunTimeError(error::deviceUnavailable);
-    if (resolved.directoryMissing) throw RunTimeError(error::pathNotFound);
+    if (findOpenFile(files, fileNumber) != nullptr) throw RunTimeError(error::FILE_ALREADY_OPEN);
+    if (recordLength <= 0) throw RunTimeError(error::ILLEGAL_FUNCTION_CALL);
+    if (device) throw RunTimeError(error::DEVICE_UNAVAILABLE);
+    if (resolved.directoryMissing) throw RunTimeError(error::PATH_NOT_FOUND);
 
     const FileHandle handle = openForRecords(files.services, hostPathOf(resolved));
     files.openFiles.push_back({fileNumber, handle, recordLength, false});
@@ -146,17 +146,17 @@ void openHelpFile(HelpFiles& files, const std::string& name, std::int16_t fileNu
 
 void loadHelpRecord(HelpFiles& files, std::int16_t fileNumber, std::int32_t recordNumber,
                     std::span<std::uint8_t> buffer) {
-    if (recordNumber <= 0) throw RunTimeError(error::badRecordNumber);
+    if (recordNumber <= 0) throw RunTimeError(error::BAD_RECORD_NUMBER);
     // Every file of the table is open for records, so "Bad file mode" cannot arise.
     OpenFile* file = findOpenFile(files, fileNumber);
-    if (file == nullptr) throw RunTimeError(error::badFileNameOrNumber);
+    if (file == nullptr) throw RunTimeError(error::BAD_FILE_NAME_OR_NUMBER);
     if (buffer.size() > static_cast<std::size_t>(file->recordLength)) {
-        throw RunTimeError(error::badRecordLength);
+        throw RunTimeError(error::BAD_RECORD_LENGTH);
     }
     const std::uint64_t position = static_cast<std::uint64_t>(recordNumber - 1) *
                                    static_cast<std::uint64_t>(file->recordLength);
     if (position > std::numeric_limits<std::uint32_t>::max()) {
-        throw RunTimeError(error::badRecordNumber);
+        throw RunTimeError(error::BAD_RECORD_NUMBER);
     }
 
     const ReadResult result = files.services.readAt(file->handle, position, buffer);
@@ -168,7 +168,7 @@ void loadHelpRecord(HelpFiles& files, std::int16_t fileNumber, std::int32_t reco
 
 bool helpFileAtEnd(const HelpFiles& files, std::int16_t fileNumber) {
     const OpenFile* file = findOpenFile(files, fileNumber);
-    if (file == nullptr) throw RunTimeError(error::badFileNameOrNumber);
+    if (file == nullptr) throw RunTimeError(error::BAD_FILE_NAME_OR_NUMBER);
     return file->atEnd;
 }
 

@@ -122,12 +122,12 @@ std::string startingDirectory(std::string_view name) {
 [[noreturn]] void raiseSearchFailure(FileFailure failure) {
     switch (failure) {
         case FileFailure::outOfHandles:
-            throw RunTimeError(error::tooManyFiles);
+            throw RunTimeError(error::TOO_MANY_FILES);
         case FileFailure::outOfMemory:
-            throw RunTimeError(error::outOfStringSpace);
+            throw RunTimeError(error::OUT_OF_STRING_SPACE);
         default:
             raiseIfHardware(failure);
-            throw RunTimeError(error::pathFileAccessError);
+            throw RunTimeError(error::PATH_FILE_ACCESS_ERROR);
     }
 }
 
@@ -229,7 +229,7 @@ class NameSearch {
 
     // The entry names, or nothing when the directory may not be listed.
     std::optional<std::vector<std::string>> read(const std::string& directory) {
-        if (reads_ == NAME_SEARCH_READS) throw RunTimeError(error::tooManyFiles);
+        if (reads_ == NAME_SEARCH_READS) throw RunTimeError(error::TOO_MANY_FILES);
         ++reads_;
         ListResult listing = services_.listDirectory(directory);
         if (listing.failure == FileFailure::none) return std::move(listing.names);

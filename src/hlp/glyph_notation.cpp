@@ -40,7 +40,7 @@ bool isPictured(std::uint8_t byte) {
 // Built from the viewer's glyph table; where two bytes share a glyph (the
 // blank), the notation's is the one that is not pictured.
 const std::unordered_map<char32_t, std::uint8_t>& notationBytes() {
-    static const auto table = [] {
+    static const auto TABLE = [] {
         std::unordered_map<char32_t, std::uint8_t> bytes;
         for (int byte = 255; byte >= 0; --byte) {
             const auto value = static_cast<std::uint8_t>(byte);
@@ -48,7 +48,7 @@ const std::unordered_map<char32_t, std::uint8_t>& notationBytes() {
         }
         return bytes;
     }();
-    return table;
+    return TABLE;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace tomepeek::hlp {
 namespace {
 
 const std::array<std::string, 256>& notationTexts() {
-    static const auto texts = [] {
+    static const auto TEXTS = [] {
         std::array<std::string, 256> table;
         for (int byte = 0; byte < 256; ++byte) {
             table[static_cast<std::size_t>(byte)] =
@@ -20,7 +20,7 @@ const std::array<std::string, 256>& notationTexts() {
         }
         return table;
     }();
-    return texts;
+    return TEXTS;
 }
 
 }  // namespace

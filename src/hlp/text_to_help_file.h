@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hlp/utf8_decoder.h"
+#include "console/utf8_decoder.h"
 
 namespace tomepeek::hlp {
 

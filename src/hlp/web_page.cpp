@@ -15,13 +15,13 @@ namespace {
 
 // The grid's own colours, light grey on black: the records' attribute,
 // which needs no element of its own.
-constexpr std::uint8_t gridAttribute = 0x07;
-constexpr std::uint8_t blinkBit = 0x80;
-constexpr unsigned backgroundShift = 4;
-constexpr unsigned foregroundMask = 0x0F;
-constexpr unsigned backgroundMask = 0x07;
-constexpr unsigned backgroundColours = 8;
-constexpr std::string_view hexDigits = "0123456789ABCDEF";
+constexpr std::uint8_t GRID_ATTRIBUTE = 0x07;
+constexpr std::uint8_t BLINK_BIT = 0x80;
+constexpr unsigned BACKGROUND_SHIFT = 4;
+constexpr unsigned FOREGROUND_MASK = 0x0F;
+constexpr unsigned BACKGROUND_MASK = 0x07;
+constexpr unsigned BACKGROUND_COLOURS = 8;
+constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
 
 // Pages like the viewer: one screen shown at a time, PgUp the one before
 // (the first stays), any other key the next (the last stays). Esc, which
@@ -30,7 +30,7 @@ constexpr std::string_view hexDigits = "0123456789ABCDEF";
 // browser's, so copying, finding and moving the focus still work.
 // The Content-Security-Policy below names this text's SHA-256: change one,
 // change the other (openssl dgst -sha256 -binary | base64).
-constexpr std::string_view pagingScript =
+constexpr std::string_view PAGING_SCRIPT =
     R"(const pages = document.querySelectorAll("section");
 const browserKeys = ["Tab", "Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "NumLock", "ScrollLock"];
 let shown = 0;
@@ -45,57 +45,58 @@ document.addEventListener("keydown", (event) => {
   shown = next;
 });
 )";
-constexpr std::string_view pagingScriptHash = "sha256-7SAURypseTaEc7X3RJCXHRUWfNf01CPLECIXJPWNQlA=";
+constexpr std::string_view PAGING_SCRIPT_HASH =
+    "sha256-7SAURypseTaEc7X3RJCXHRUWfNf01CPLECIXJPWNQlA=";
 
 // Nothing may come from anywhere: no file, no address, no other script.
-constexpr std::string_view contentPolicy =
+constexpr std::string_view CONTENT_POLICY =
     "default-src 'none'; style-src 'unsafe-inline'; script-src '";
 
 // One row a line in cells of one width. A row is 1em high, no taller than
 // the faces' box-drawing and block glyphs, so that those meet across rows;
 // the faces named cover both.
-constexpr std::string_view gridStyle =
+constexpr std::string_view GRID_STYLE =
     "section{margin:0 0 1em}"
     "pre{margin:0;width:80ch;white-space:pre;"
     "font:16px/1 \"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",monospace;"
     "font-variant-ligatures:none;";
-constexpr std::string_view blinkStyle =
+constexpr std::string_view BLINK_STYLE =
     ".k{animation:k 1s step-end infinite}@keyframes k{50%{color:transparent}}"
     "@media (prefers-reduced-motion:reduce){.k{animation:none}}";
 
 unsigned foregroundOf(std::uint8_t attribute) {
-    return attribute & foregroundMask;
+    return attribute & FOREGROUND_MASK;
 }
 
 unsigned backgroundOf(std::uint8_t attribute) {
-    return (attribute >> backgroundShift) & backgroundMask;
+    return (attribute >> BACKGROUND_SHIFT) & BACKGROUND_MASK;
 }
 
 void appendColour(std::string& out, std::string_view property, unsigned colour) {
     out += property;
     out += ":#";
     const std::uint32_t rgb = PC_PALETTE[colour];
-    for (int shift = 20; shift >= 0; shift -= 4) out += hexDigits[(rgb >> shift) & 0xFU];
+    for (int shift = 20; shift >= 0; shift -= 4) out += HEX_DIGITS[(rgb >> shift) & 0xFU];
 }
 
 // The grid's colours, which close its rule, then a class for each
 // foreground and background colour: all from the one palette.
 std::string colourStyle() {
     std::string out;
-    appendColour(out, "color", foregroundOf(gridAttribute));
+    appendColour(out, "color", foregroundOf(GRID_ATTRIBUTE));
     out += ';';
-    appendColour(out, "background", backgroundOf(gridAttribute));
+    appendColour(out, "background", backgroundOf(GRID_ATTRIBUTE));
     out += '}';
     for (unsigned colour = 0; colour < PC_PALETTE.size(); ++colour) {
         out += ".f";
-        out += hexDigits[colour];
+        out += HEX_DIGITS[colour];
         out += '{';
         appendColour(out, "color", colour);
         out += '}';
     }
-    for (unsigned colour = 0; colour < backgroundColours; ++colour) {
+    for (unsigned colour = 0; colour < BACKGROUND_COLOURS; ++colour) {
         out += ".b";
-        out += hexDigits[colour];
+        out += HEX_DIGITS[colour];
         out += '{';
         appendColour(out, "background", colour);
         out += '}';
@@ -119,13 +120,13 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 // Each byte's glyph as the page's text: UTF-8, escaped.
 const std::array<std::string, 256>& glyphTexts() {
-    static const std::array<std::string, 256> texts = [] {
+    static const std::array<std::string, 256> TEXTS = [] {
         std::array<std::string, 256> out;
         for (std::size_t byte = 0; byte < out.size(); ++byte)
             appendEscaped(out[byte], codePage437ToUtf8(static_cast<std::uint8_t>(byte)));
         return out;
     }();
-    return texts;
+    return TEXTS;
 }
 
 // The classes of an attribute's colours where they differ from the grid's.
@@ -137,15 +138,15 @@ std::string classesOf(std::uint8_t attribute) {
     };
     const unsigned foreground = foregroundOf(attribute);
     const unsigned background = backgroundOf(attribute);
-    if (foreground != foregroundOf(gridAttribute)) add(std::string{'f', hexDigits[foreground]});
-    if (background != backgroundOf(gridAttribute)) add(std::string{'b', hexDigits[background]});
-    if ((attribute & blinkBit) != 0) add("k");
+    if (foreground != foregroundOf(GRID_ATTRIBUTE)) add(std::string{'f', HEX_DIGITS[foreground]});
+    if (background != backgroundOf(GRID_ATTRIBUTE)) add(std::string{'b', HEX_DIGITS[background]});
+    if ((attribute & BLINK_BIT) != 0) add("k");
     return out;
 }
 
 bool showsNothing(const Cell& cell) {
     const bool blank = cell.glyph == 0 || cell.glyph == ' ';
-    return blank && backgroundOf(cell.attribute) == backgroundOf(gridAttribute);
+    return blank && backgroundOf(cell.attribute) == backgroundOf(GRID_ATTRIBUTE);
 }
 
 // A row as runs of one attribute; the blanks on black that end it are left
@@ -156,7 +157,7 @@ void appendRow(std::string& out, std::span<const Cell, SCREEN_COLUMNS> row) {
     const auto& glyphs = glyphTexts();
     for (std::size_t start = 0; start < end;) {
         const std::uint8_t attribute = row[start].attribute;
-        const bool plain = attribute == gridAttribute;
+        const bool plain = attribute == GRID_ATTRIBUTE;
         if (!plain) {
             out += "<span class=\"";
             out += classesOf(attribute);
@@ -174,14 +175,14 @@ void appendRow(std::string& out, std::span<const Cell, SCREEN_COLUMNS> row) {
 std::string webPageStart(std::string_view title) {
     std::string out = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
     out += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-    out += contentPolicy;
-    out += pagingScriptHash;
+    out += CONTENT_POLICY;
+    out += PAGING_SCRIPT_HASH;
     out += "'\">\n<title>";
     appendEscaped(out, title);
     out += "</title>\n<style>";
-    out += gridStyle;
+    out += GRID_STYLE;
     out += colourStyle();
-    out += blinkStyle;
+    out += BLINK_STYLE;
     out += "</style>\n</head>\n<body>\n";
     return out;
 }
@@ -201,7 +202,7 @@ std::string webPageScreen(const Screen& screen, int index) {
 
 std::string webPageEnd() {
     std::string out = "<script>";
-    out += pagingScript;
+    out += PAGING_SCRIPT;
     out += "</script>\n</body>\n</html>\n";
     return out;
 }

@@ -12,7 +12,7 @@ namespace tomepeek {
 
 namespace {
 
-constexpr std::chrono::milliseconds promptPause{500};
+constexpr std::chrono::milliseconds PROMPT_PAUSE{500};
 
 // Standard output byte by byte: through the screen model when it is the
 // console, so the model and the terminal never disagree.
@@ -28,7 +28,7 @@ void awaitAnyKey(Program& program) {
     Terminal& terminal = program.terminal;
     writeOutput(program, "\r\nHit any key to return to system");
     terminal.present(program.screen);
-    terminal.pause(promptPause);
+    terminal.pause(PROMPT_PAUSE);
     terminal.discardTypeAhead();
     awaitKey(terminal, program.screen);
     writeOutput(program, "\r\n");

@@ -35,7 +35,7 @@ struct Program {
     KeyText keyText;
     // The two keys the paging loop tells from every other.
     const KeyText escKey = characterKey(ESC_CODE);
-    const KeyText pgUpKey = extendedKey(scan::pageUp);
+    const KeyText pgUpKey = extendedKey(scan::PAGE_UP);
 };
 
 }  // namespace tomepeek

@@ -31,7 +31,7 @@ ExitStatus runProgram(Program& program) {
     } catch (const RunTimeError& failure) {
         reportRunTimeError(program, failure);
     } catch (const std::bad_alloc&) {
-        reportRunTimeError(program, RunTimeError(error::outOfStringSpace));
+        reportRunTimeError(program, RunTimeError(error::OUT_OF_STRING_SPACE));
     }
     return ExitStatus::runTimeError;
 }

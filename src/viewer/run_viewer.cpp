@@ -14,23 +14,23 @@ namespace tomepeek {
 
 namespace {
 
-constexpr int firstPageRow = 2;
+constexpr int FIRST_PAGE_ROW = 2;
 
 void showPage(Program& program) {
     program.screenNumber = storeCounter(WideReal{program.screenNumber} + 1);
     showScreenNumber(program);
-    setCursor(program.screen, firstPageRow, 1);
+    setCursor(program.screen, FIRST_PAGE_ROW, 1);
     program.pageLine = 1;
     while (static_cast<double>(program.pageLine) <= program.commandLine.pageLength) {
         // A page may be millions of records long: a termination or a resize
         // must not wait for its end.
         actOnInterrupts(program.terminal, program.screen);
-        setColors(program.screen, colour::lightGrey, colour::black);
+        setColors(program.screen, colour::LIGHT_GREY, colour::BLACK);
         program.lineNumber = storeCounter(WideReal{program.lineNumber} + 1);
         loadHelpRecord(program.helpFiles, program.commandLine.fileNumber,
                        toInt32(program.lineNumber), program.recordBuffer);
         writeText(program.screen, recordText(program.recordBuffer));
-        setColors(program.screen, colour::black, colour::lightGrey);
+        setColors(program.screen, colour::BLACK, colour::LIGHT_GREY);
         ++program.pageLine;
     }
     showLineNumber(program);

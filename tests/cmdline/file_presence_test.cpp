@@ -76,14 +76,14 @@ TEST_F(FileExists, AFailedSearchIsAnErrorNotAMissingFile) {
         int error;
     };
     const std::vector<Case> cases{
-        {Call::listDirectory, "/help", FileFailure::outOfHandles, error::tooManyFiles},
-        {Call::listDirectory, "/", FileFailure::outOfMemory, error::outOfStringSpace},
-        {Call::listDirectory, "/help", FileFailure::hardwareFailure, error::deviceIoError},
-        {Call::listDirectory, "/", FileFailure::driveNotReady, error::diskNotReady},
-        {Call::listDirectory, "/help", FileFailure::other, error::pathFileAccessError},
-        {Call::kindOf, "/help/Topics.Scr", FileFailure::hardwareFailure, error::deviceIoError},
-        {Call::kindOf, "/help", FileFailure::outOfMemory, error::outOfStringSpace},
-        {Call::kindOf, "/help", FileFailure::other, error::pathFileAccessError},
+        {Call::listDirectory, "/help", FileFailure::outOfHandles, error::TOO_MANY_FILES},
+        {Call::listDirectory, "/", FileFailure::outOfMemory, error::OUT_OF_STRING_SPACE},
+        {Call::listDirectory, "/help", FileFailure::hardwareFailure, error::DEVICE_IO_ERROR},
+        {Call::listDirectory, "/", FileFailure::driveNotReady, error::DISK_NOT_READY},
+        {Call::listDirectory, "/help", FileFailure::other, error::PATH_FILE_ACCESS_ERROR},
+        {Call::kindOf, "/help/Topics.Scr", FileFailure::hardwareFailure, error::DEVICE_IO_ERROR},
+        {Call::kindOf, "/help", FileFailure::outOfMemory, error::OUT_OF_STRING_SPACE},
+        {Call::kindOf, "/help", FileFailure::other, error::PATH_FILE_ACCESS_ERROR},
     };
     for (const Case& c : cases) {
         FakeFileServices failing;
@@ -114,8 +114,8 @@ TEST(FileExistsRefused, OnlyAnEntryThatCannotBeLookedAtLeavesTheAnswerOpen) {
     const std::vector<Case> cases{
         {Call::listDirectory, "/locked", "/LOCKED/INNER.HLP", 1, 0},
         {Call::listDirectory, "/locked", "/LOCKED/OTHER.HLP", 0, 0},
-        {Call::kindOf, "/locked/INNER.HLP", "/LOCKED/INNER.HLP", 0, error::pathFileAccessError},
-        {Call::kindOf, "/locked", "/LOCKED/INNER.HLP", 0, error::pathFileAccessError},
+        {Call::kindOf, "/locked/INNER.HLP", "/LOCKED/INNER.HLP", 0, error::PATH_FILE_ACCESS_ERROR},
+        {Call::kindOf, "/locked", "/LOCKED/INNER.HLP", 0, error::PATH_FILE_ACCESS_ERROR},
         {Call::kindOf, "/LOCKED", "/LOCKED/INNER.HLP", 1, 0},  // the other spelling has it
     };
     for (const Case& c : cases) {

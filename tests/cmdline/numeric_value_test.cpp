@@ -71,23 +71,23 @@ TEST_P(NumericValueRefuses, WithTheRunTimeError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, NumericValueRefuses,
-                         ::testing::Values(ErrorCase{"2.5%", error::typeMismatch},
-                                           ErrorCase{"2.5&", error::typeMismatch},
-                                           ErrorCase{"5.%", error::typeMismatch},
-                                           ErrorCase{"1E2%", error::typeMismatch},
-                                           ErrorCase{"1E&", error::typeMismatch},
-                                           ErrorCase{"40000%", error::typeMismatch},
-                                           ErrorCase{"32768%", error::typeMismatch},
-                                           ErrorCase{"2147483648&", error::typeMismatch},
-                                           ErrorCase{"&H10000%", error::typeMismatch}));
+                         ::testing::Values(ErrorCase{"2.5%", error::TYPE_MISMATCH},
+                                           ErrorCase{"2.5&", error::TYPE_MISMATCH},
+                                           ErrorCase{"5.%", error::TYPE_MISMATCH},
+                                           ErrorCase{"1E2%", error::TYPE_MISMATCH},
+                                           ErrorCase{"1E&", error::TYPE_MISMATCH},
+                                           ErrorCase{"40000%", error::TYPE_MISMATCH},
+                                           ErrorCase{"32768%", error::TYPE_MISMATCH},
+                                           ErrorCase{"2147483648&", error::TYPE_MISMATCH},
+                                           ErrorCase{"&H10000%", error::TYPE_MISMATCH}));
 
 INSTANTIATE_TEST_SUITE_P(TooLarge, NumericValueRefuses,
-                         ::testing::Values(ErrorCase{"1E400", error::overflow},
-                                           ErrorCase{"-1E400", error::overflow},
-                                           ErrorCase{"1.8E308", error::overflow},
-                                           ErrorCase{"1E99999999999999999999", error::overflow},
-                                           ErrorCase{"&H100000000", error::overflow},
-                                           ErrorCase{"&O40000000000", error::overflow}));
+                         ::testing::Values(ErrorCase{"1E400", error::OVERFLOW},
+                                           ErrorCase{"-1E400", error::OVERFLOW},
+                                           ErrorCase{"1.8E308", error::OVERFLOW},
+                                           ErrorCase{"1E99999999999999999999", error::OVERFLOW},
+                                           ErrorCase{"&H100000000", error::OVERFLOW},
+                                           ErrorCase{"&O40000000000", error::OVERFLOW}));
 
 TEST(NumericValue, HandlesTenThousandDigitWordsExactly) {
     EXPECT_EQ(numericValue(std::string(10000, '0') + "5"), 5);
@@ -98,7 +98,7 @@ TEST(NumericValue, HandlesTenThousandDigitWordsExactly) {
         numericValue(std::string(10000, '9'));
         ADD_FAILURE() << "ten thousand nines should not fit a double";
     } catch (const RunTimeError& e) {
-        EXPECT_EQ(e.number(), error::overflow);
+        EXPECT_EQ(e.number(), error::OVERFLOW);
     }
     EXPECT_EQ(numericValue(std::string(10000, '9') + "E-9990"), 1E10);
 
@@ -130,7 +130,7 @@ TEST(RoundToSingle, RaisesOverflowAboveTheFloatRange) {
             Real rounded = roundToSingle(value);
             ADD_FAILURE() << value << " gave " << rounded;
         } catch (const RunTimeError& e) {
-            EXPECT_EQ(e.number(), error::overflow) << value;
+            EXPECT_EQ(e.number(), error::OVERFLOW) << value;
         }
     }
 }

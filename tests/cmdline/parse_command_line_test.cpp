@@ -27,7 +27,7 @@ std::string shownText(const Screen& screen, int row) {
 std::vector<std::string> expectedRows(const std::string& errorLine) {
     std::vector<std::string> rows;
     if (!errorLine.empty()) rows.push_back(errorLine);
-    for (std::string_view line : usageLines) {
+    for (std::string_view line : USAGE_LINES) {
         rows.emplace_back(line.substr(0, line.find_last_not_of(' ') + 1));
     }
     return rows;
@@ -168,8 +168,8 @@ TEST(ParseCommandLine, TakesTheLowestFreeFileNumber) {
 
 TEST(ParseCommandLine, AnUnusablePageLengthWordIsARunTimeError) {
     for (const auto& [word, number] :
-         {std::pair{"2.5%", error::typeMismatch}, std::pair{"40000%", error::typeMismatch},
-          std::pair{"1E39", error::overflow}, std::pair{"1E400", error::overflow}}) {
+         {std::pair{"2.5%", error::TYPE_MISMATCH}, std::pair{"40000%", error::TYPE_MISMATCH},
+          std::pair{"1E39", error::OVERFLOW}, std::pair{"1E400", error::OVERFLOW}}) {
         CommandLineRun run({"missing.scr", word});
         try {
             run.parse();

@@ -10,24 +10,24 @@ namespace tomepeek {
 namespace {
 
 TEST(UsageLines, AreTheNineFixedTexts) {
-    ASSERT_EQ(usageLines.size(), 9u);
-    EXPECT_EQ(usageLines[0], "");
-    EXPECT_EQ(usageLines[1], "TOMEPEEK is an utility to read random access help screen files");
-    EXPECT_EQ(usageLines[3], " ");
-    EXPECT_EQ(usageLines[4], "Syntax: TOMEPEEK  [d:]helpfile.ext  pagelength");
-    EXPECT_EQ(usageLines[5], " where  helpfile.ext =  full helpfile name  [drive optional] ");
-    EXPECT_EQ(usageLines[6], "        pagelength   =  number of lines per page (between 1 and 23");
-    EXPECT_EQ(usageLines[7], "");
-    EXPECT_EQ(usageLines[8], "NOTE: The program reads a random file of record length 80.");
+    ASSERT_EQ(USAGE_LINES.size(), 9u);
+    EXPECT_EQ(USAGE_LINES[0], "");
+    EXPECT_EQ(USAGE_LINES[1], "TOMEPEEK is an utility to read random access help screen files");
+    EXPECT_EQ(USAGE_LINES[3], " ");
+    EXPECT_EQ(USAGE_LINES[4], "Syntax: TOMEPEEK  [d:]helpfile.ext  pagelength");
+    EXPECT_EQ(USAGE_LINES[5], " where  helpfile.ext =  full helpfile name  [drive optional] ");
+    EXPECT_EQ(USAGE_LINES[6], "        pagelength   =  number of lines per page (between 1 and 23");
+    EXPECT_EQ(USAGE_LINES[7], "");
+    EXPECT_EQ(USAGE_LINES[8], "NOTE: The program reads a random file of record length 80.");
 }
 
 TEST(UsageLines, ThirdLineIsTheFixedPartABlankAndANoticeOnOneScreenLine) {
-    constexpr std::string_view fixed = "made by the TOMEMILL program.";
-    std::string_view line = usageLines[2];
-    ASSERT_GT(line.size(), fixed.size() + 1);
-    EXPECT_EQ(line.substr(0, fixed.size()), fixed);
-    EXPECT_EQ(line[fixed.size()], ' ');
-    EXPECT_NE(line[fixed.size() + 1], ' ');
+    constexpr std::string_view FIXED = "made by the TOMEMILL program.";
+    std::string_view line = USAGE_LINES[2];
+    ASSERT_GT(line.size(), FIXED.size() + 1);
+    EXPECT_EQ(line.substr(0, FIXED.size()), FIXED);
+    EXPECT_EQ(line[FIXED.size()], ' ');
+    EXPECT_NE(line[FIXED.size() + 1], ' ');
     EXPECT_LE(line.size(), 80u);
 }
 

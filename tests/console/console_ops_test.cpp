@@ -19,14 +19,14 @@ TEST(ConsoleOps, RangesOutsideTheScreenAreIllegalFunctionCalls) {
     Screen screen;
     for (const auto& [row, column] : {std::pair{0, 1}, {26, 1}, {1, 0}, {1, 81}, {-1, -1}}) {
         EXPECT_EQ(errorOf([&, row = row, column = column] { setCursor(screen, row, column); }),
-                  error::illegalFunctionCall)
+                  error::ILLEGAL_FUNCTION_CALL)
             << row << "," << column;
     }
     for (const auto& [foreground, background] : {std::pair{32, 0}, {-1, 0}, {0, 16}, {0, -1}}) {
         EXPECT_EQ(errorOf([&, foreground = foreground, background = background] {
                       setColors(screen, foreground, background);
                   }),
-                  error::illegalFunctionCall)
+                  error::ILLEGAL_FUNCTION_CALL)
             << foreground << " on " << background;
     }
     EXPECT_EQ(screen.cursorRow(), 1);

@@ -90,7 +90,7 @@ TEST(NumberText, NonFiniteValueCountsAsOverflow) {
         numberText(std::numeric_limits<Real>::infinity());
         FAIL() << "no error";
     } catch (const RunTimeError& failure) {
-        EXPECT_EQ(failure.number(), error::overflow);
+        EXPECT_EQ(failure.number(), error::OVERFLOW);
     }
 }
 

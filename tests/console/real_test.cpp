@@ -37,7 +37,7 @@ TEST(StoreReal, OnlyResultsThatRoundToInfinityOverflow) {
     for (const WideReal value :
          {0x1p128L - 0x1p103L, -(0x1p128L - 0x1p103L), 1e39L,
           std::numeric_limits<WideReal>::infinity(), std::numeric_limits<WideReal>::quiet_NaN()}) {
-        EXPECT_EQ(errorOf([&] { storeReal(value); }), error::overflow) << value;
+        EXPECT_EQ(errorOf([&] { storeReal(value); }), error::OVERFLOW) << value;
     }
 }
 
@@ -50,9 +50,9 @@ TEST(RealArithmetic, RoundsOnceWhenStored) {
 }
 
 TEST(RealArithmetic, ResultsTooLargeOverflow) {
-    EXPECT_EQ(errorOf([] { addReals(FLOAT_MAX, FLOAT_MAX); }), error::overflow);
-    EXPECT_EQ(errorOf([] { subtractReals(-FLOAT_MAX, FLOAT_MAX); }), error::overflow);
-    EXPECT_EQ(errorOf([] { storeReal(WideReal{1e20f} * 1e20f); }), error::overflow);
+    EXPECT_EQ(errorOf([] { addReals(FLOAT_MAX, FLOAT_MAX); }), error::OVERFLOW);
+    EXPECT_EQ(errorOf([] { subtractReals(-FLOAT_MAX, FLOAT_MAX); }), error::OVERFLOW);
+    EXPECT_EQ(errorOf([] { storeReal(WideReal{1e20f} * 1e20f); }), error::OVERFLOW);
 }
 
 TEST(ToInteger, RoundsHalvesToEven) {
@@ -83,7 +83,7 @@ TEST(ToInt16, RangeEndsAfterRounding) {
     EXPECT_EQ(toInt16(-32768.5f), -32768);  // tie goes to the even end of the range
     for (const Real value : {32767.5f, 32768.0f, -32769.0f, -32768.6f, 1e30f, -FLOAT_MAX,
                              std::numeric_limits<Real>::quiet_NaN()}) {
-        EXPECT_EQ(errorOf([&] { toInt16(value); }), error::overflow) << value;
+        EXPECT_EQ(errorOf([&] { toInt16(value); }), error::OVERFLOW) << value;
     }
 }
 
@@ -92,7 +92,7 @@ TEST(ToInt32, RangeEnds) {
     EXPECT_EQ(toInt32(-2147483648.0f), std::numeric_limits<std::int32_t>::min());
     for (const Real value : {2147483648.0f, -2147483904.0f, 1e10f, FLOAT_MAX,
                              std::numeric_limits<Real>::quiet_NaN()}) {
-        EXPECT_EQ(errorOf([&] { toInt32(value); }), error::overflow) << value;
+        EXPECT_EQ(errorOf([&] { toInt32(value); }), error::OVERFLOW) << value;
     }
 }
 
@@ -112,9 +112,9 @@ TEST(StoreCounter, FromTwoToTheTwentyFourthItCountsExactly) {
     EXPECT_EQ(toInt32(Counter{16777218.5}), 16777218);
     EXPECT_EQ(toInt32(Counter{2147483647.0}), 2147483647);
     for (const WideReal value : {1e39L, -1e39L, std::numeric_limits<WideReal>::quiet_NaN()}) {
-        EXPECT_EQ(errorOf([&] { storeCounter(value); }), error::overflow) << value;
+        EXPECT_EQ(errorOf([&] { storeCounter(value); }), error::OVERFLOW) << value;
     }
-    EXPECT_EQ(errorOf([] { toInt32(Counter{2147483647.5}); }), error::overflow);
+    EXPECT_EQ(errorOf([] { toInt32(Counter{2147483647.5}); }), error::OVERFLOW);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST(ErrorMessage, EveryNumberHasItsMessage) {
         EXPECT_EQ(errorMessage(test.number), test.message) << test.number;
         EXPECT_EQ(RunTimeError(test.number).what(), test.message) << test.number;
     }
-    EXPECT_EQ(error::badRecordNumber, 63);
-    EXPECT_EQ(error::pathFileAccessError, 75);
+    EXPECT_EQ(error::BAD_RECORD_NUMBER, 63);
+    EXPECT_EQ(error::PATH_FILE_ACCESS_ERROR, 75);
 }
 
 TEST(ErrorMessage, UnknownNumbersAreUnprintable) {
@@ -39,7 +39,7 @@ TEST(ErrorMessage, UnknownNumbersAreUnprintable) {
 
 TEST(RunTimeError, CarriesItsNumberAndThePlaceThatRaisedIt) {
     const auto before = SourcePlace::current();
-    const RunTimeError failure(error::badRecordNumber);
+    const RunTimeError failure(error::BAD_RECORD_NUMBER);
     EXPECT_EQ(failure.number(), 63);
     EXPECT_EQ(failure.where().line(), before.line() + 1);
     EXPECT_STREQ(failure.where().fileName(), before.fileName());

@@ -96,7 +96,7 @@ TEST_F(HelpFileTest, EmptyFileIsNotAtEndUntilTheFirstRead) {
 
 TEST_F(HelpFileTest, RecordNumbersBelowOneFailBeforeTheFileIsLookedUp) {
     for (std::int32_t number : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
-        EXPECT_EQ(errorOf([&] { load(number, 7); }), error::badRecordNumber) << number;
+        EXPECT_EQ(errorOf([&] { load(number, 7); }), error::BAD_RECORD_NUMBER) << number;
     }
     EXPECT_TRUE(fake.log().empty());
 }
@@ -110,19 +110,19 @@ TEST_F(HelpFileTest, RecordPositionMustFitInThirtyTwoBits) {
 
     const int reads = fake.count(Call::readAt);
     for (std::int32_t number : {53'687'093, std::numeric_limits<std::int32_t>::max()}) {
-        EXPECT_EQ(errorOf([&] { load(number); }), error::badRecordNumber) << number;
+        EXPECT_EQ(errorOf([&] { load(number); }), error::BAD_RECORD_NUMBER) << number;
     }
     EXPECT_EQ(fake.count(Call::readAt), reads);
 }
 
 TEST_F(HelpFileTest, ReadAndEndTestNeedAnOpenFileAndAFittingBuffer) {
-    EXPECT_EQ(errorOf([&] { load(1); }), error::badFileNameOrNumber);
-    EXPECT_EQ(errorOf([&] { atEnd(); }), error::badFileNameOrNumber);
+    EXPECT_EQ(errorOf([&] { load(1); }), error::BAD_FILE_NAME_OR_NUMBER);
+    EXPECT_EQ(errorOf([&] { atEnd(); }), error::BAD_FILE_NAME_OR_NUMBER);
 
     fake.addFile("/work/help.hlp", bytes(100, 'a'));
     open();
     std::array<std::uint8_t, 81> tooLong{};
-    EXPECT_EQ(errorOf([&] { loadHelpRecord(files, 1, 1, tooLong); }), error::badRecordLength);
+    EXPECT_EQ(errorOf([&] { loadHelpRecord(files, 1, 1, tooLong); }), error::BAD_RECORD_LENGTH);
 
     const auto calls = fake.log().size();
     EXPECT_FALSE(atEnd());
@@ -131,14 +131,14 @@ TEST_F(HelpFileTest, ReadAndEndTestNeedAnOpenFileAndAFittingBuffer) {
 
 TEST_F(HelpFileTest, FailedReadsRaiseTheirErrors) {
     const std::vector<std::pair<FileFailure, int>> cases{
-        {FileFailure::sharingViolation, error::permissionDenied},
-        {FileFailure::accessRefused, error::pathFileAccessError},
-        {FileFailure::other, error::pathFileAccessError},
-        {FileFailure::driveNotReady, error::diskNotReady},
-        {FileFailure::unknownMedium, error::diskMediaError},
-        {FileFailure::writeProtected, error::permissionDenied},
-        {FileFailure::unknownUnit, error::deviceUnavailable},
-        {FileFailure::hardwareFailure, error::deviceIoError},
+        {FileFailure::sharingViolation, error::PERMISSION_DENIED},
+        {FileFailure::accessRefused, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::other, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::driveNotReady, error::DISK_NOT_READY},
+        {FileFailure::unknownMedium, error::DISK_MEDIA_ERROR},
+        {FileFailure::writeProtected, error::PERMISSION_DENIED},
+        {FileFailure::unknownUnit, error::DEVICE_UNAVAILABLE},
+        {FileFailure::hardwareFailure, error::DEVICE_IO_ERROR},
     };
     fake.addFile("/work/help.hlp", bytes(100, 'a'));
     open();
@@ -169,28 +169,28 @@ TEST_F(HelpFileTest, BadNamesNumbersAndDevicesFailBeforeTheSystemIsAsked) {
         int expected;
     };
     std::vector<Case> cases{
-        {"", 1, 80, error::badFileNameOrNumber},
-        {"KYBD:", 1, 80, error::deviceUnavailable},
-        {"lpt3:ANYTHING", 1, 80, error::deviceUnavailable},
-        {"Pipe:", 1, 80, error::deviceUnavailable},
-        {"KYBD:", 0, 80, error::badFileNameOrNumber},
-        {"KYBD:", 1, 0, error::illegalFunctionCall},
-        {"A*.HLP", 0, 80, error::badFileName},
-        {"A?.HLP", 1, 80, error::badFileName},
-        {"A\x1f.HLP", 1, 80, error::badFileName},
-        {"AB:C", 1, 80, error::badFileName},
-        {"1:HELP", 1, 80, error::badFileName},
-        {"X:*.HLP", 1, 80, error::badFileName},
-        {"X:HELP.HLP", 0, 80, error::deviceUnavailable},
-        {"c:\\HELP.HLP", 1, 80, error::deviceUnavailable},
-        {"HELP.HLP", 0, 80, error::badFileNameOrNumber},
-        {"HELP.HLP", 256, 80, error::badFileNameOrNumber},
-        {"HELP.HLP", -1, 80, error::badFileNameOrNumber},
-        {"HELP.HLP", 1, 0, error::illegalFunctionCall},
-        {"HELP.HLP", 1, -80, error::illegalFunctionCall},
+        {"", 1, 80, error::BAD_FILE_NAME_OR_NUMBER},
+        {"KYBD:", 1, 80, error::DEVICE_UNAVAILABLE},
+        {"lpt3:ANYTHING", 1, 80, error::DEVICE_UNAVAILABLE},
+        {"Pipe:", 1, 80, error::DEVICE_UNAVAILABLE},
+        {"KYBD:", 0, 80, error::BAD_FILE_NAME_OR_NUMBER},
+        {"KYBD:", 1, 0, error::ILLEGAL_FUNCTION_CALL},
+        {"A*.HLP", 0, 80, error::BAD_FILE_NAME},
+        {"A?.HLP", 1, 80, error::BAD_FILE_NAME},
+        {"A\x1f.HLP", 1, 80, error::BAD_FILE_NAME},
+        {"AB:C", 1, 80, error::BAD_FILE_NAME},
+        {"1:HELP", 1, 80, error::BAD_FILE_NAME},
+        {"X:*.HLP", 1, 80, error::BAD_FILE_NAME},
+        {"X:HELP.HLP", 0, 80, error::DEVICE_UNAVAILABLE},
+        {"c:\\HELP.HLP", 1, 80, error::DEVICE_UNAVAILABLE},
+        {"HELP.HLP", 0, 80, error::BAD_FILE_NAME_OR_NUMBER},
+        {"HELP.HLP", 256, 80, error::BAD_FILE_NAME_OR_NUMBER},
+        {"HELP.HLP", -1, 80, error::BAD_FILE_NAME_OR_NUMBER},
+        {"HELP.HLP", 1, 0, error::ILLEGAL_FUNCTION_CALL},
+        {"HELP.HLP", 1, -80, error::ILLEGAL_FUNCTION_CALL},
     };
     for (char refused : std::string_view("\"+,:;<=>[]|")) {
-        cases.push_back({std::string("AB") + refused + "C", 1, 80, error::badFileName});
+        cases.push_back({std::string("AB") + refused + "C", 1, 80, error::BAD_FILE_NAME});
     }
     fake.addFile("/work/help.hlp");
     for (const Case& c : cases) {
@@ -208,7 +208,7 @@ TEST_F(HelpFileTest, FileNumbersAreHandedOutAndHeldOnce) {
     open("HELP.HLP", 1);
     open("HELP.HLP", 3);
     EXPECT_EQ(freeFileNumber(files), 2);
-    EXPECT_EQ(errorOf([&] { open("HELP.HLP", 3); }), error::fileAlreadyOpen);
+    EXPECT_EQ(errorOf([&] { open("HELP.HLP", 3); }), error::FILE_ALREADY_OPEN);
     closeAllFiles(files);
     EXPECT_EQ(freeFileNumber(files), 1);
 }
@@ -220,16 +220,18 @@ TEST_F(HelpFileTest, FailedOpensRaiseTheirErrors) {
         std::vector<AccessMode> modesTried;
     };
     const std::vector<Case> cases{
-        {FileFailure::pathNotFound, error::pathNotFound, {readWrite}},
-        {FileFailure::accessRefused, error::pathFileAccessError, {readWrite, writeOnly, readOnly}},
-        {FileFailure::sharingViolation, error::permissionDenied, {readWrite, writeOnly, readOnly}},
-        {FileFailure::noDirectoryEntry, error::pathFileAccessError, {readWrite}},
-        {FileFailure::other, error::pathFileAccessError, {readWrite}},
-        {FileFailure::driveNotReady, error::diskNotReady, {readWrite}},
-        {FileFailure::unknownMedium, error::diskMediaError, {readWrite}},
-        {FileFailure::writeProtected, error::permissionDenied, {readWrite}},
-        {FileFailure::unknownUnit, error::deviceUnavailable, {readWrite}},
-        {FileFailure::hardwareFailure, error::deviceIoError, {readWrite}},
+        {FileFailure::pathNotFound, error::PATH_NOT_FOUND, {readWrite}},
+        {FileFailure::accessRefused,
+         error::PATH_FILE_ACCESS_ERROR,
+         {readWrite, writeOnly, readOnly}},
+        {FileFailure::sharingViolation, error::PERMISSION_DENIED, {readWrite, writeOnly, readOnly}},
+        {FileFailure::noDirectoryEntry, error::PATH_FILE_ACCESS_ERROR, {readWrite}},
+        {FileFailure::other, error::PATH_FILE_ACCESS_ERROR, {readWrite}},
+        {FileFailure::driveNotReady, error::DISK_NOT_READY, {readWrite}},
+        {FileFailure::unknownMedium, error::DISK_MEDIA_ERROR, {readWrite}},
+        {FileFailure::writeProtected, error::PERMISSION_DENIED, {readWrite}},
+        {FileFailure::unknownUnit, error::DEVICE_UNAVAILABLE, {readWrite}},
+        {FileFailure::hardwareFailure, error::DEVICE_IO_ERROR, {readWrite}},
     };
     for (const Case& c : cases) {
         FakeFileServices services;
@@ -263,12 +265,12 @@ TEST_F(HelpFileTest, EachRetryActsOnItsOwnReason) {
     const auto refused = FileFailure::accessRefused;
     const auto sharing = FileFailure::sharingViolation;
     const std::vector<Case> cases{
-        {sharing, sharing, refused, error::pathFileAccessError},
-        {refused, refused, sharing, error::permissionDenied},
+        {sharing, sharing, refused, error::PATH_FILE_ACCESS_ERROR},
+        {refused, refused, sharing, error::PERMISSION_DENIED},
         {sharing, std::nullopt, std::nullopt, 0},  // opened write-only
-        {refused, FileFailure::pathNotFound, std::nullopt, error::pathNotFound},
-        {refused, FileFailure::other, std::nullopt, error::pathFileAccessError},
-        {refused, refused, FileFailure::hardwareFailure, error::deviceIoError},
+        {refused, FileFailure::pathNotFound, std::nullopt, error::PATH_NOT_FOUND},
+        {refused, FileFailure::other, std::nullopt, error::PATH_FILE_ACCESS_ERROR},
+        {refused, refused, FileFailure::hardwareFailure, error::DEVICE_IO_ERROR},
     };
     for (const Case& c : cases) {
         FakeFileServices services;
@@ -284,14 +286,14 @@ TEST_F(HelpFileTest, EachRetryActsOnItsOwnReason) {
 }
 
 TEST_F(HelpFileTest, MissingDirectoryIsPathNotFoundWithoutAnOpen) {
-    EXPECT_EQ(errorOf([&] { open("NODIR\\HELP.HLP"); }), error::pathNotFound);
+    EXPECT_EQ(errorOf([&] { open("NODIR\\HELP.HLP"); }), error::PATH_NOT_FOUND);
     EXPECT_EQ(fake.count(Call::open) + fake.count(Call::create), 0);
 }
 
 TEST_F(HelpFileTest, AFailedSearchOpensAndCreatesNothing) {
     fake.addFile("/work/help.hlp", bytes(80, 'q'));
     fake.fail(Call::listDirectory, FileFailure::outOfHandles).onPath(".");
-    EXPECT_EQ(errorOf([&] { open(); }), error::tooManyFiles);
+    EXPECT_EQ(errorOf([&] { open(); }), error::TOO_MANY_FILES);
     EXPECT_EQ(fake.count(Call::open) + fake.count(Call::create), 0);
 }
 
@@ -316,8 +318,8 @@ TEST_F(HelpFileTest, OrdinaryFileIsPreferredAmongMatchingEntries) {
 TEST_F(HelpFileTest, EntriesThatAreNoFilesAreNotOpenedOrReplaced) {
     fake.addDirectory("/work/HELP.HLP");
     fake.addOther("/work/PIPE.HLP");
-    EXPECT_EQ(errorOf([&] { open("HELP.HLP"); }), error::pathFileAccessError);
-    EXPECT_EQ(errorOf([&] { open("PIPE.HLP"); }), error::pathFileAccessError);
+    EXPECT_EQ(errorOf([&] { open("HELP.HLP"); }), error::PATH_FILE_ACCESS_ERROR);
+    EXPECT_EQ(errorOf([&] { open("PIPE.HLP"); }), error::PATH_FILE_ACCESS_ERROR);
     EXPECT_EQ(fake.count(Call::create), 0);
 }
 
@@ -336,15 +338,15 @@ TEST_F(HelpFileTest, MissingFileIsCreatedEmptyUnderTheNameGiven) {
 
 TEST_F(HelpFileTest, FailedCreationRaisesItsError) {
     const std::vector<std::pair<FileFailure, int>> cases{
-        {FileFailure::noDirectoryEntry, error::tooManyFiles},
-        {FileFailure::accessRefused, error::pathFileAccessError},
-        {FileFailure::sharingViolation, error::pathFileAccessError},
-        {FileFailure::fileNotFound, error::fileNotFound},
-        {FileFailure::pathNotFound, error::pathFileAccessError},
-        {FileFailure::other, error::pathFileAccessError},
-        {FileFailure::driveNotReady, error::diskNotReady},
-        {FileFailure::writeProtected, error::permissionDenied},
-        {FileFailure::hardwareFailure, error::deviceIoError},
+        {FileFailure::noDirectoryEntry, error::TOO_MANY_FILES},
+        {FileFailure::accessRefused, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::sharingViolation, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::fileNotFound, error::FILE_NOT_FOUND},
+        {FileFailure::pathNotFound, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::other, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::driveNotReady, error::DISK_NOT_READY},
+        {FileFailure::writeProtected, error::PERMISSION_DENIED},
+        {FileFailure::hardwareFailure, error::DEVICE_IO_ERROR},
     };
     for (const auto& [failure, expected] : cases) {
         FakeFileServices services;
@@ -365,16 +367,16 @@ TEST_F(HelpFileTest, ReopeningACreatedFileActsOnItsOwnReasons) {
         std::vector<AccessMode> modesTried;
     };
     const std::vector<Case> cases{
-        {{{readWrite, FileFailure::fileNotFound}}, error::fileNotFound, {readWrite, readWrite}},
+        {{{readWrite, FileFailure::fileNotFound}}, error::FILE_NOT_FOUND, {readWrite, readWrite}},
         {{{readWrite, FileFailure::pathNotFound}},
-         error::pathFileAccessError,
+         error::PATH_FILE_ACCESS_ERROR,
          {readWrite, readWrite}},
-        {{{readWrite, FileFailure::other}}, error::pathFileAccessError, {readWrite, readWrite}},
+        {{{readWrite, FileFailure::other}}, error::PATH_FILE_ACCESS_ERROR, {readWrite, readWrite}},
         {{{readWrite, FileFailure::accessRefused}, {writeOnly, FileFailure::accessRefused}},
          0,
          {readWrite, readWrite, writeOnly, readOnly}},
         {{{readWrite, FileFailure::accessRefused}, {writeOnly, FileFailure::fileNotFound}},
-         error::fileNotFound,
+         error::FILE_NOT_FOUND,
          {readWrite, readWrite, writeOnly}},
     };
     for (const Case& c : cases) {
@@ -402,15 +404,15 @@ TEST_F(HelpFileTest, ClosingReleasesEveryHandle) {
     closeAllFiles(files);
     EXPECT_EQ(fake.openHandles(), 0u);
     EXPECT_TRUE(files.openFiles.empty());
-    EXPECT_EQ(errorOf([&] { atEnd(); }), error::badFileNameOrNumber);
+    EXPECT_EQ(errorOf([&] { atEnd(); }), error::BAD_FILE_NAME_OR_NUMBER);
 }
 
 TEST_F(HelpFileTest, FailedCloseRaisesAfterEmptyingTheTable) {
     const std::vector<std::pair<FileFailure, int>> cases{
-        {FileFailure::sharingViolation, error::permissionDenied},
-        {FileFailure::other, error::pathFileAccessError},
-        {FileFailure::hardwareFailure, error::deviceIoError},
-        {FileFailure::driveNotReady, error::diskNotReady},
+        {FileFailure::sharingViolation, error::PERMISSION_DENIED},
+        {FileFailure::other, error::PATH_FILE_ACCESS_ERROR},
+        {FileFailure::hardwareFailure, error::DEVICE_IO_ERROR},
+        {FileFailure::driveNotReady, error::DISK_NOT_READY},
     };
     for (const auto& [failure, expected] : cases) {
         FakeFileServices services;

@@ -205,7 +205,7 @@ TEST(NameResolverBound, TheWholeNameGetsSixtyFourDirectoryReads) {
                 resolveName(fake, name, false);
                 ADD_FAILURE() << "no error";
             } catch (const RunTimeError& failure) {
-                EXPECT_EQ(failure.number(), error::tooManyFiles);
+                EXPECT_EQ(failure.number(), error::TOO_MANY_FILES);
             }
         }
         EXPECT_EQ(fake.count(FakeFileServices::Call::listDirectory), c.reads);

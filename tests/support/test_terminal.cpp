@@ -21,15 +21,15 @@ int themeColour(int ansi) {
 // xterm's 256 colours past the theme's 16: a 6x6x6 cube, then a grey ramp.
 int indexedColour(int index) {
     if (index >= 232) return (8 + 10 * (index - 232)) * 0x010101;
-    constexpr std::array<int, 6> steps{0, 95, 135, 175, 215, 255};
-    const auto step = [&](int level) { return steps.at(static_cast<std::size_t>(level)); };
+    constexpr std::array<int, 6> STEPS{0, 95, 135, 175, 215, 255};
+    const auto step = [STEPS](int level) { return STEPS.at(static_cast<std::size_t>(level)); };
     const int cube = index - 16;
     return step(cube / 36) << 16 | step(cube / 6 % 6) << 8 | step(cube % 6);
 }
 
 std::string hexByte(unsigned char byte) {
-    constexpr std::string_view digits = "0123456789abcdef";
-    return {digits[byte >> 4], digits[byte & 15]};
+    constexpr std::string_view DIGITS = "0123456789abcdef";
+    return {DIGITS[byte >> 4], DIGITS[byte & 15]};
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ int TestTerminal::pcColourOf(int shown) {
     const auto rgb = static_cast<std::uint32_t>(shown);
     for (std::size_t colour = 0; colour < PC_PALETTE.size(); ++colour) {
         // The 256-colour cube comes within ten steps of each palette colour.
-        constexpr int near = 10;
-        if (std::abs(redOf(rgb) - redOf(PC_PALETTE[colour])) <= near &&
-            std::abs(greenOf(rgb) - greenOf(PC_PALETTE[colour])) <= near &&
-            std::abs(blueOf(rgb) - blueOf(PC_PALETTE[colour])) <= near) {
+        constexpr int NEAR = 10;
+        if (std::abs(redOf(rgb) - redOf(PC_PALETTE[colour])) <= NEAR &&
+            std::abs(greenOf(rgb) - greenOf(PC_PALETTE[colour])) <= NEAR &&
+            std::abs(blueOf(rgb) - blueOf(PC_PALETTE[colour])) <= NEAR) {
             return static_cast<int>(colour);
         }
     }

@@ -53,7 +53,7 @@ TEST(ColourProbe, AsksOnlyTerminalsThatTakeTheQuestionsAndMightShowMore) {
     }
 }
 
-const std::string da1 = "\x1b[?64;1;2;6;9;15;18;21;22c";
+const std::string DA1 = "\x1b[?64;1;2;6;9;15;18;21;22c";
 
 // DA1 alone first: a terminal that does not answer it would show a control
 // string as text.
@@ -65,7 +65,7 @@ TEST(ColourProbe, AsksDeviceAttributesAloneAndTheColoursOnlyAfterItsReply) {
     EXPECT_EQ(probe.questions(), "");
     probe.take("\x1bP1+r524742\x1b\\");  // no answer to anything asked yet
     EXPECT_FALSE(probe.hasQuestions());
-    EXPECT_EQ(nameOf(probe.take(da1)), nameOf(sixteen));
+    EXPECT_EQ(nameOf(probe.take(DA1)), nameOf(sixteen));
     EXPECT_EQ(probe.stage(), ColourProbe::Stage::coloursReady);
     EXPECT_EQ(probe.questions(),
               "\x1bP+q524742;5463;636F6C6F7273\x1b\\"
@@ -116,14 +116,14 @@ TEST(ColourProbe, TheFormChangesOnlyAtTheEndOfTheBatchAndOnlyUpwards) {
     for (const auto& c : cases) {
         ColourProbe probe = planFor(environmentOf(c.term));
         probe.markAsked();
-        probe.take(da1);
+        probe.take(DA1);
         probe.markAsked();
         for (const std::string& answer : c.answers) {
             EXPECT_EQ(nameOf(probe.take(answer)), nameOf(c.before)) << c.term;
         }
         EXPECT_EQ(probe.stage(), ColourProbe::Stage::askedColours);
         const std::string shown = c.answers.empty() ? "" : c.answers.front();
-        EXPECT_EQ(nameOf(probe.take(da1)), nameOf(c.after)) << c.term << " " << shown;
+        EXPECT_EQ(nameOf(probe.take(DA1)), nameOf(c.after)) << c.term << " " << shown;
         EXPECT_EQ(probe.stage(), ColourProbe::Stage::answered);
         // Late answers change nothing.
         EXPECT_EQ(nameOf(probe.take("\x1bP1+r524742\x1b\\")), nameOf(c.after));

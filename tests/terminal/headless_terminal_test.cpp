@@ -68,7 +68,7 @@ TEST_F(HeadlessRun, KeysComeFromInputAndItsEndActsAsEscForever) {
     Screen screen;
 
     EXPECT_EQ(awaitKey(*terminal, screen), "a");
-    EXPECT_EQ(awaitKey(*terminal, screen), extendedKey(scan::pageUp));
+    EXPECT_EQ(awaitKey(*terminal, screen), extendedKey(scan::PAGE_UP));
     EXPECT_EQ(awaitKey(*terminal, screen), characterKey(3));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(awaitKey(*terminal, screen), characterKey(27));
     EXPECT_FALSE(terminal->standardInputIsConsole());

@@ -14,8 +14,8 @@ namespace {
 using namespace std::chrono_literals;
 using Keys = std::vector<KeyText>;
 
-const KeyClock::time_point t0 = KeyClock::time_point{} + 1h;
-const KeyText esc = characterKey(27);
+const KeyClock::time_point T0 = KeyClock::time_point{} + 1h;
+const KeyText ESC = characterKey(27);
 
 void feed(KeyDecoder& decoder, std::string_view bytes, KeyClock::time_point arrival) {
     std::vector<std::uint8_t> raw(bytes.begin(), bytes.end());
@@ -30,9 +30,9 @@ Keys drain(KeyDecoder& decoder, KeyClock::time_point now) {
 
 // Everything fed at once, then asked long after every timeout.
 Keys settled(std::string_view bytes, KeyDecoder decoder = KeyDecoder{}) {
-    feed(decoder, bytes, t0);
-    Keys keys = drain(decoder, t0);
-    for (const KeyText& key : drain(decoder, t0 + 1h)) keys.push_back(key);
+    feed(decoder, bytes, T0);
+    Keys keys = drain(decoder, T0);
+    for (const KeyText& key : drain(decoder, T0 + 1h)) keys.push_back(key);
     EXPECT_EQ(decoder.deadline(), std::nullopt) << "bytes left pending";
     return keys;
 }
@@ -42,9 +42,9 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
         std::string bytes;
         KeyText key;
     };
-    const KeyText pgUp = extendedKey(scan::pageUp);
-    const KeyText up = extendedKey(scan::up);
-    const KeyText f1 = extendedKey(scan::f1);
+    const KeyText pgUp = extendedKey(scan::PAGE_UP);
+    const KeyText up = extendedKey(scan::UP);
+    const KeyText f1 = extendedKey(scan::F1);
     const std::vector<Case> cases{
         {"\r", characterKey(13)},
         {"\t", characterKey(9)},
@@ -83,29 +83,29 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
         {"\x1b[2;3~", extendedKey(162)},   // Alt+Ins
         {"\x1b\x1bOP", extendedKey(104)},  // rxvt Alt+F1
         {"\x1b\x1b[Z", extendedKey(165)},  // Alt+Shift+Tab: Alt+Tab
-        {"\x1b[6~", extendedKey(scan::pageDown)},
+        {"\x1b[6~", extendedKey(scan::PAGE_DOWN)},
         {"\x1b[A", up},
         {"\x1bOA", up},
         {"\x1b[a", up},                // rxvt Shift+Up
         {"\x1bOa", extendedKey(141)},  // rxvt Ctrl+Up
-        {"\x1b[B", extendedKey(scan::down)},
-        {"\x1bOC", extendedKey(scan::right)},
-        {"\x1b[D", extendedKey(scan::left)},
-        {"\x1b[H", extendedKey(scan::home)},
-        {"\x1b[1~", extendedKey(scan::home)},
-        {"\x1b[7~", extendedKey(scan::home)},
-        {"\x1bOF", extendedKey(scan::end)},
-        {"\x1b[4~", extendedKey(scan::end)},
-        {"\x1b[8$", extendedKey(scan::end)},
-        {"\x1b[2~", extendedKey(scan::insert)},
+        {"\x1b[B", extendedKey(scan::DOWN)},
+        {"\x1bOC", extendedKey(scan::RIGHT)},
+        {"\x1b[D", extendedKey(scan::LEFT)},
+        {"\x1b[H", extendedKey(scan::HOME)},
+        {"\x1b[1~", extendedKey(scan::HOME)},
+        {"\x1b[7~", extendedKey(scan::HOME)},
+        {"\x1bOF", extendedKey(scan::END)},
+        {"\x1b[4~", extendedKey(scan::END)},
+        {"\x1b[8$", extendedKey(scan::END)},
+        {"\x1b[2~", extendedKey(scan::INSERT)},
         {"\x1bOP", f1},
         {"\x1b[[A", f1},
         {"\x1b[11~", f1},
-        {"\x1b[[E", extendedKey(scan::f5)},
-        {"\x1b[17~", extendedKey(scan::f6)},
-        {"\x1b[21~", extendedKey(scan::f10)},
-        {"\x1b[23~", extendedKey(scan::f11)},
-        {"\x1b[24~", extendedKey(scan::f12)},
+        {"\x1b[[E", extendedKey(scan::F5)},
+        {"\x1b[17~", extendedKey(scan::F6)},
+        {"\x1b[21~", extendedKey(scan::F10)},
+        {"\x1b[23~", extendedKey(scan::F11)},
+        {"\x1b[24~", extendedKey(scan::F12)},
         {"\x1b[1;2P", extendedKey(84)},    // Shift+F1
         {"\x1bO2P", extendedKey(84)},      // Shift+F1, older form
         {"\x1b[11^", extendedKey(94)},     // rxvt Ctrl+F1
@@ -141,8 +141,8 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
-        feed(decoder, c.bytes, t0);
-        EXPECT_EQ(drain(decoder, t0), Keys{c.key}) << testing::PrintToString(c.bytes);
+        feed(decoder, c.bytes, T0);
+        EXPECT_EQ(drain(decoder, T0), Keys{c.key}) << testing::PrintToString(c.bytes);
         EXPECT_EQ(decoder.deadline(), std::nullopt) << testing::PrintToString(c.bytes);
     }
 }
@@ -150,11 +150,11 @@ TEST(KeyDecoder, CompleteInputGivesItsKeyAtOnce) {
 TEST(KeyDecoder, LoneEscapeBecomesEscOnlyAfterItsTimeout) {
     KeyDecoder decoder;
     EXPECT_EQ(decoder.deadline(), std::nullopt);
-    feed(decoder, "\x1b", t0);
-    EXPECT_EQ(decoder.nextKey(t0), std::nullopt);
-    EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::escapeTimeout);
-    EXPECT_EQ(decoder.nextKey(t0 + KeyDecoder::escapeTimeout - 1ms), std::nullopt);
-    EXPECT_EQ(decoder.nextKey(*decoder.deadline()), esc);
+    feed(decoder, "\x1b", T0);
+    EXPECT_EQ(decoder.nextKey(T0), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), T0 + KeyDecoder::ESCAPE_TIMEOUT);
+    EXPECT_EQ(decoder.nextKey(T0 + KeyDecoder::ESCAPE_TIMEOUT - 1ms), std::nullopt);
+    EXPECT_EQ(decoder.nextKey(*decoder.deadline()), ESC);
     EXPECT_EQ(decoder.deadline(), std::nullopt);
 }
 
@@ -162,23 +162,23 @@ TEST(KeyDecoder, ByteAfterTheEscapeTimeoutIsAKeyOfItsOwn) {
     // Decided by arrival times, not by when the caller asks.
     for (const char* next : {"[", "O", "a", "]"}) {
         KeyDecoder decoder;
-        feed(decoder, "\x1b", t0);
-        feed(decoder, next, t0 + KeyDecoder::escapeTimeout);
-        EXPECT_EQ(drain(decoder, t0 + KeyDecoder::escapeTimeout), (Keys{esc, KeyText(next)}))
+        feed(decoder, "\x1b", T0);
+        feed(decoder, next, T0 + KeyDecoder::ESCAPE_TIMEOUT);
+        EXPECT_EQ(drain(decoder, T0 + KeyDecoder::ESCAPE_TIMEOUT), (Keys{ESC, KeyText(next)}))
             << next;
     }
 }
 
 TEST(KeyDecoder, SequenceSplitOverReadsStaysOneKey) {
     KeyDecoder decoder;
-    feed(decoder, "\x1b", t0);
-    feed(decoder, "[", t0 + 20ms);
-    EXPECT_EQ(decoder.nextKey(t0 + 20ms), std::nullopt);
-    EXPECT_EQ(decoder.deadline(), t0 + 20ms + KeyDecoder::sequenceTimeout);
-    feed(decoder, "5", t0 + 60ms);
-    EXPECT_EQ(decoder.nextKey(t0 + 90ms), std::nullopt);
-    feed(decoder, "~", t0 + 90ms);
-    EXPECT_EQ(drain(decoder, t0 + 90ms), Keys{extendedKey(scan::pageUp)});
+    feed(decoder, "\x1b", T0);
+    feed(decoder, "[", T0 + 20ms);
+    EXPECT_EQ(decoder.nextKey(T0 + 20ms), std::nullopt);
+    EXPECT_EQ(decoder.deadline(), T0 + 20ms + KeyDecoder::SEQUENCE_TIMEOUT);
+    feed(decoder, "5", T0 + 60ms);
+    EXPECT_EQ(decoder.nextKey(T0 + 90ms), std::nullopt);
+    feed(decoder, "~", T0 + 90ms);
+    EXPECT_EQ(drain(decoder, T0 + 90ms), Keys{extendedKey(scan::PAGE_UP)});
 }
 
 TEST(KeyDecoder, SequenceThatNeverCompletesIsOneKeyAfterAShortSilence) {
@@ -198,13 +198,13 @@ TEST(KeyDecoder, SequenceThatNeverCompletesIsOneKeyAfterAShortSilence) {
     };
     for (const Case& c : cases) {
         KeyDecoder decoder;
-        feed(decoder, c.bytes, t0);
-        EXPECT_EQ(decoder.nextKey(t0), std::nullopt) << testing::PrintToString(c.bytes);
-        EXPECT_EQ(decoder.nextKey(t0 + 50ms), c.key) << testing::PrintToString(c.bytes);
+        feed(decoder, c.bytes, T0);
+        EXPECT_EQ(decoder.nextKey(T0), std::nullopt) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(decoder.nextKey(T0 + 50ms), c.key) << testing::PrintToString(c.bytes);
         EXPECT_EQ(decoder.deadline(), std::nullopt) << testing::PrintToString(c.bytes);
         // The next key typed is a key of its own, not the sequence's end.
-        feed(decoder, "x", t0 + 100ms);
-        EXPECT_EQ(drain(decoder, t0 + 100ms), Keys{characterKey('x')})
+        feed(decoder, "x", T0 + 100ms);
+        EXPECT_EQ(drain(decoder, T0 + 100ms), Keys{characterKey('x')})
             << testing::PrintToString(c.bytes);
     }
 }
@@ -212,9 +212,9 @@ TEST(KeyDecoder, SequenceThatNeverCompletesIsOneKeyAfterAShortSilence) {
 TEST(KeyDecoder, SequenceThatNeverCompletesAndTheNextKeyAreTwoKeys) {
     for (const char* next : {"x", "~", "5", "\x1b[6~"}) {
         KeyDecoder decoder;
-        feed(decoder, "\x1b[", t0);
-        feed(decoder, next, t0 + KeyDecoder::sequenceTimeout);
-        EXPECT_EQ(drain(decoder, t0 + 1s), (Keys{extendedKey(26), settled(next).front()})) << next;
+        feed(decoder, "\x1b[", T0);
+        feed(decoder, next, T0 + KeyDecoder::SEQUENCE_TIMEOUT);
+        EXPECT_EQ(drain(decoder, T0 + 1s), (Keys{extendedKey(26), settled(next).front()})) << next;
     }
 }
 
@@ -254,13 +254,13 @@ TEST(KeyDecoder, AnswersAreKeptWholeAndTheKeysAroundThemStayInOrder) {
         "a" + capability + "b\x1b[5~" + rendition + "\x1b[A" + attributes + "\x1b";
     for (std::size_t split = 0; split <= input.size(); ++split) {
         KeyDecoder decoder;
-        feed(decoder, input.substr(0, split), t0);
-        Keys keys = drain(decoder, t0);
-        feed(decoder, input.substr(split), t0 + 1ms);
-        for (const KeyText& key : drain(decoder, t0 + 1ms)) keys.push_back(key);
-        for (const KeyText& key : drain(decoder, t0 + 1h)) keys.push_back(key);
-        EXPECT_EQ(keys, (Keys{characterKey('a'), characterKey('b'), extendedKey(scan::pageUp),
-                              extendedKey(scan::up), esc}))
+        feed(decoder, input.substr(0, split), T0);
+        Keys keys = drain(decoder, T0);
+        feed(decoder, input.substr(split), T0 + 1ms);
+        for (const KeyText& key : drain(decoder, T0 + 1ms)) keys.push_back(key);
+        for (const KeyText& key : drain(decoder, T0 + 1h)) keys.push_back(key);
+        EXPECT_EQ(keys, (Keys{characterKey('a'), characterKey('b'), extendedKey(scan::PAGE_UP),
+                              extendedKey(scan::UP), ESC}))
             << split;
         EXPECT_EQ(decoder.takeAnswers(),
                   (std::vector<std::string>{capability, rendition, attributes}))
@@ -269,8 +269,8 @@ TEST(KeyDecoder, AnswersAreKeptWholeAndTheKeysAroundThemStayInOrder) {
     }
     // Other strings and replies are no answers to anything asked.
     KeyDecoder decoder;
-    feed(decoder, "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[24;80R\x1b_app\x1b\\", t0);
-    EXPECT_EQ(drain(decoder, t0 + 1h), Keys{});
+    feed(decoder, "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[24;80R\x1b_app\x1b\\", T0);
+    EXPECT_EQ(drain(decoder, T0 + 1h), Keys{});
     EXPECT_TRUE(decoder.takeAnswers().empty());
 }
 
@@ -334,8 +334,8 @@ TEST(KeyDecoder, InputThatMayBeAnAnswerIsReadAsOneWhileAnswersAreAwaited) {
     };
     for (const Case& c : cases) {
         KeyDecoder decoder({}, c.utf8);
-        if (c.awaited) decoder.awaitAnswers(t0);
-        KeyClock::time_point at = t0;
+        if (c.awaited) decoder.awaitAnswers(T0);
+        KeyClock::time_point at = T0;
         Keys keys;
         for (const Chunk& chunk : c.chunks) {
             at += chunk.after;
@@ -355,43 +355,43 @@ TEST(KeyDecoder, AnswersAreAwaitedUntilDeviceAttributesOrTheBound) {
     // A key typed after a held ESC is no answer: Esc, then that key, at once.
     for (const char* next : {"x", "O", "\x1b[5~"}) {
         KeyDecoder typed;
-        typed.awaitAnswers(t0);
-        feed(typed, "\x1b", t0);
-        feed(typed, next, t0 + 60ms);
-        EXPECT_EQ(drain(typed, t0 + 60ms), (Keys{esc, settled(next).front()})) << next;
+        typed.awaitAnswers(T0);
+        feed(typed, "\x1b", T0);
+        feed(typed, next, T0 + 60ms);
+        EXPECT_EQ(drain(typed, T0 + 60ms), (Keys{ESC, settled(next).front()})) << next;
     }
     KeyDecoder decoder;
     EXPECT_EQ(decoder.answersAwaitedUntil(), std::nullopt);
-    decoder.awaitAnswers(t0);
-    EXPECT_EQ(decoder.answersAwaitedUntil(), t0 + KeyDecoder::answerBound);
+    decoder.awaitAnswers(T0);
+    EXPECT_EQ(decoder.answersAwaitedUntil(), T0 + KeyDecoder::ANSWER_BOUND);
     // A lone ESC is held while an answer may start with it.
-    feed(decoder, "\x1b", t0 + 10ms);
-    EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::answerBound);
-    EXPECT_EQ(drain(decoder, t0 + 100ms), Keys{});
-    EXPECT_EQ(drain(decoder, t0 + KeyDecoder::answerBound), Keys{esc});
+    feed(decoder, "\x1b", T0 + 10ms);
+    EXPECT_EQ(decoder.deadline(), T0 + KeyDecoder::ANSWER_BOUND);
+    EXPECT_EQ(drain(decoder, T0 + 100ms), Keys{});
+    EXPECT_EQ(drain(decoder, T0 + KeyDecoder::ANSWER_BOUND), Keys{ESC});
     // Each answer prolongs the wait; DA1's reply ends it.
-    feed(decoder, "\x1bP1$r0m\x1b\\", t0 + 140ms);
-    EXPECT_EQ(drain(decoder, t0 + 140ms), Keys{});
-    EXPECT_EQ(decoder.answersAwaitedUntil(), t0 + 140ms + KeyDecoder::answerBound);
-    feed(decoder, "\x1b[?64c\x1b", t0 + 200ms);
-    EXPECT_EQ(drain(decoder, t0 + 200ms), Keys{});
+    feed(decoder, "\x1bP1$r0m\x1b\\", T0 + 140ms);
+    EXPECT_EQ(drain(decoder, T0 + 140ms), Keys{});
+    EXPECT_EQ(decoder.answersAwaitedUntil(), T0 + 140ms + KeyDecoder::ANSWER_BOUND);
+    feed(decoder, "\x1b[?64c\x1b", T0 + 200ms);
+    EXPECT_EQ(drain(decoder, T0 + 200ms), Keys{});
     EXPECT_EQ(decoder.answersAwaitedUntil(), std::nullopt);
-    EXPECT_EQ(decoder.deadline(), t0 + 200ms + KeyDecoder::escapeTimeout);
-    EXPECT_EQ(drain(decoder, t0 + 1s), Keys{esc});
+    EXPECT_EQ(decoder.deadline(), T0 + 200ms + KeyDecoder::ESCAPE_TIMEOUT);
+    EXPECT_EQ(drain(decoder, T0 + 1s), Keys{ESC});
     // Past the bound, keys are read as ever.
-    decoder.awaitAnswers(t0 + 1s);
-    feed(decoder, "\x1b", t0 + 2s);
-    EXPECT_EQ(decoder.deadline(), t0 + 2s + KeyDecoder::escapeTimeout);
+    decoder.awaitAnswers(T0 + 1s);
+    feed(decoder, "\x1b", T0 + 2s);
+    EXPECT_EQ(decoder.deadline(), T0 + 2s + KeyDecoder::ESCAPE_TIMEOUT);
 }
 
 TEST(KeyDecoder, ByteThatNoSequenceCanContinueEndsItAsAKey) {
     const KeyText altBracket = extendedKey(26);
     EXPECT_EQ(settled("\x1b[5\r"), (Keys{altBracket, characterKey(13)}));
     EXPECT_EQ(settled("\x1b[ "), (Keys{altBracket, characterKey(' ')}));
-    EXPECT_EQ(settled("\x1b[5\x1b[6~"), (Keys{altBracket, extendedKey(scan::pageDown)}));
+    EXPECT_EQ(settled("\x1b[5\x1b[6~"), (Keys{altBracket, extendedKey(scan::PAGE_DOWN)}));
     EXPECT_EQ(settled("\x1b[\xC3\xA9"), (Keys{altBracket, characterKey(130)}));
     EXPECT_EQ(settled("\x1bO\x7f"), (Keys{extendedKey(24), characterKey(8)}));
-    EXPECT_EQ(settled("\x1b]0;t\x1b[6~"), (Keys{extendedKey(27), extendedKey(scan::pageDown)}));
+    EXPECT_EQ(settled("\x1b]0;t\x1b[6~"), (Keys{extendedKey(27), extendedKey(scan::PAGE_DOWN)}));
 }
 
 TEST(KeyDecoder, MalformedUtf8ByteIsAKeyOfItsOwn) {
@@ -409,55 +409,55 @@ TEST(KeyDecoder, MalformedUtf8ByteIsAKeyOfItsOwn) {
 }
 
 TEST(KeyDecoder, PasteWithoutEndMarkerEndsAtTheFirstLongGap) {
-    EXPECT_GT(KeyDecoder::pasteTimeout, KeyDecoder::sequenceTimeout);
+    EXPECT_GT(KeyDecoder::PASTE_TIMEOUT, KeyDecoder::SEQUENCE_TIMEOUT);
     KeyDecoder decoder;
-    feed(decoder, "\x1b[200~abc", t0);
-    feed(decoder, "def", t0 + KeyDecoder::pasteTimeout - 1ms);
-    feed(decoder, "x", t0 + 2 * KeyDecoder::pasteTimeout - 1ms);
-    EXPECT_EQ(drain(decoder, t0 + 2s), Keys{characterKey('x')});
+    feed(decoder, "\x1b[200~abc", T0);
+    feed(decoder, "def", T0 + KeyDecoder::PASTE_TIMEOUT - 1ms);
+    feed(decoder, "x", T0 + 2 * KeyDecoder::PASTE_TIMEOUT - 1ms);
+    EXPECT_EQ(drain(decoder, T0 + 2s), Keys{characterKey('x')});
 }
 
 TEST(KeyDecoder, EscapeBeforeAnEscapeAloneIsEsc) {
     KeyDecoder decoder;
-    feed(decoder, "\x1b\x1b", t0);
-    EXPECT_EQ(drain(decoder, t0), Keys{});  // rxvt's Alt may still be on its way
-    EXPECT_EQ(drain(decoder, t0 + KeyDecoder::escapeTimeout), (Keys{esc, esc}));
+    feed(decoder, "\x1b\x1b", T0);
+    EXPECT_EQ(drain(decoder, T0), Keys{});  // rxvt's Alt may still be on its way
+    EXPECT_EQ(drain(decoder, T0 + KeyDecoder::ESCAPE_TIMEOUT), (Keys{ESC, ESC}));
     // Before a sequence that is no key, too.
-    EXPECT_EQ(settled("\x1b\x1b[I"), Keys{esc});
-    EXPECT_EQ(settled("\x1b\x1b[200~text\x1b[201~"), Keys{esc});
+    EXPECT_EQ(settled("\x1b\x1b[I"), Keys{ESC});
+    EXPECT_EQ(settled("\x1b\x1b[200~text\x1b[201~"), Keys{ESC});
 }
 
 TEST(KeyDecoder, TerminfoSequencesWinOverBuiltInForms) {
-    const KeyText f9 = extendedKey(scan::f9);
+    const KeyText f9 = extendedKey(scan::F9);
     const std::vector<KeySequence> terminfo{
-        {"\x1b[5~", extendedKey(scan::pageDown)},
+        {"\x1b[5~", extendedKey(scan::PAGE_DOWN)},
         {"\x1b[3;3z", f9},
-        {"\x1b[3;3", extendedKey(scan::f8)},  // a prefix of another: used only if nothing follows
+        {"\x1b[3;3", extendedKey(scan::F8)},  // a prefix of another: used only if nothing follows
         {"\x1b[6~", ""},
     };
-    EXPECT_EQ(settled("\x1b[5~", KeyDecoder{terminfo}), Keys{extendedKey(scan::pageDown)});
+    EXPECT_EQ(settled("\x1b[5~", KeyDecoder{terminfo}), Keys{extendedKey(scan::PAGE_DOWN)});
     EXPECT_EQ(settled("\x1b[6~x", KeyDecoder{terminfo}), Keys{characterKey('x')});
-    EXPECT_EQ(settled("\x1b[3;3", KeyDecoder{terminfo}), Keys{extendedKey(scan::f8)});
+    EXPECT_EQ(settled("\x1b[3;3", KeyDecoder{terminfo}), Keys{extendedKey(scan::F8)});
     // An ESC before an entry's sequence is Alt, as before a built-in one.
     EXPECT_EQ(settled("\x1b\x1b[5~", KeyDecoder{terminfo}), Keys{extendedKey(161)});
 
     KeyDecoder decoder{terminfo};
-    feed(decoder, "\x1b[3;3", t0);
-    EXPECT_EQ(decoder.nextKey(t0 + 40ms), std::nullopt);
-    feed(decoder, "z", t0 + 40ms);
-    EXPECT_EQ(drain(decoder, t0 + 40ms), Keys{f9});
+    feed(decoder, "\x1b[3;3", T0);
+    EXPECT_EQ(decoder.nextKey(T0 + 40ms), std::nullopt);
+    feed(decoder, "z", T0 + 40ms);
+    EXPECT_EQ(drain(decoder, T0 + 40ms), Keys{f9});
 }
 
 // A printable byte is its key at once, unless an entry's sequence begins
 // with it.
 TEST(KeyDecoder, PrintableBytesWaitOnlyWhereASequenceBeginsWithThem) {
-    const std::vector<KeySequence> terminfo{{"xy", extendedKey(scan::f1)}};
+    const std::vector<KeySequence> terminfo{{"xy", extendedKey(scan::F1)}};
     KeyDecoder decoder{terminfo};
-    feed(decoder, "ax", t0);
-    EXPECT_EQ(decoder.nextKey(t0), characterKey('a'));
-    EXPECT_EQ(decoder.nextKey(t0), std::nullopt);
-    feed(decoder, "y", t0 + 1ms);
-    EXPECT_EQ(drain(decoder, t0 + 1ms), Keys{extendedKey(scan::f1)});
+    feed(decoder, "ax", T0);
+    EXPECT_EQ(decoder.nextKey(T0), characterKey('a'));
+    EXPECT_EQ(decoder.nextKey(T0), std::nullopt);
+    feed(decoder, "y", T0 + 1ms);
+    EXPECT_EQ(drain(decoder, T0 + 1ms), Keys{extendedKey(scan::F1)});
     EXPECT_EQ(settled("xz", KeyDecoder{terminfo}), (Keys{characterKey('x'), characterKey('z')}));
 }
 
@@ -470,21 +470,21 @@ TEST(KeyDecoder, WithoutUtf8EveryByteIsOneKey) {
 
 TEST(KeyDecoder, Utf8CharacterSplitOverReadsIsOneKey) {
     KeyDecoder decoder;
-    feed(decoder, "\xE2", t0);
-    feed(decoder, "\x96", t0 + 40ms);
-    EXPECT_EQ(decoder.nextKey(t0 + 40ms), std::nullopt);
-    feed(decoder, "\x91", t0 + 80ms);
-    EXPECT_EQ(drain(decoder, t0 + 80ms), Keys{characterKey(176)});
+    feed(decoder, "\xE2", T0);
+    feed(decoder, "\x96", T0 + 40ms);
+    EXPECT_EQ(decoder.nextKey(T0 + 40ms), std::nullopt);
+    feed(decoder, "\x91", T0 + 80ms);
+    EXPECT_EQ(drain(decoder, T0 + 80ms), Keys{characterKey(176)});
 }
 
 TEST(KeyDecoder, ClearDropsWhatWaits) {
     KeyDecoder decoder;
-    feed(decoder, "abc\x1b[", t0);
+    feed(decoder, "abc\x1b[", T0);
     decoder.clear();
     EXPECT_EQ(decoder.deadline(), std::nullopt);
-    EXPECT_EQ(decoder.nextKey(t0 + 1h), std::nullopt);
-    feed(decoder, "x", t0 + 1h);
-    EXPECT_EQ(drain(decoder, t0 + 1h), Keys{characterKey('x')});
+    EXPECT_EQ(decoder.nextKey(T0 + 1h), std::nullopt);
+    feed(decoder, "x", T0 + 1h);
+    EXPECT_EQ(drain(decoder, T0 + 1h), Keys{characterKey('x')});
 }
 
 TEST(KeyDecoder, EveryByteAloneIsOneKeyAndLeavesNothingPending) {
@@ -548,7 +548,7 @@ TEST(KeyDecoder, SplittingWithinTheTimeoutsNeverChangesTheKeys) {
 
         KeyDecoder decoder;
         Keys split;
-        KeyClock::time_point at = t0;
+        KeyClock::time_point at = T0;
         for (std::size_t start = 0; start < stream.size();) {
             const std::size_t length = 1 + below(std::min<std::size_t>(8, stream.size() - start));
             feed(decoder, std::string_view(stream).substr(start, length), at);
@@ -556,7 +556,7 @@ TEST(KeyDecoder, SplittingWithinTheTimeoutsNeverChangesTheKeys) {
             start += length;
             const bool afterEscape = stream[start - 1] == '\x1b';
             const auto limit =
-                afterEscape ? KeyDecoder::escapeTimeout : KeyDecoder::sequenceTimeout;
+                afterEscape ? KeyDecoder::ESCAPE_TIMEOUT : KeyDecoder::SEQUENCE_TIMEOUT;
             at += std::chrono::milliseconds(below(static_cast<std::size_t>(limit.count())));
         }
         for (const KeyText& key : drain(decoder, at + 1h)) split.push_back(key);

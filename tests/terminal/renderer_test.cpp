@@ -30,7 +30,7 @@ TerminalState stateOf(int rows, int columns) {
 TerminalCapabilities capabilities(bool utf8 = true, bool bce = true,
                                   ColourForm form = ColourForm::sixteen) {
     TerminalCapabilities caps = fallbackCapabilities(utf8);
-    caps.backgroundColorErase = bce;
+    caps.backgroundColourErase = bce;
     caps.colourForm = form;
     return caps;
 }
@@ -595,7 +595,7 @@ TEST(Renderer, FirstFrameOfAPageSendsLittleMoreThanItsText) {
         TerminalState state = stateOf(25, 80);
         const TerminalCapabilities caps = capabilities(form, form != ColourForm::none);
         const std::string out = frame(screen, state, caps);
-        TestTerminal terminal(25, 80, caps.backgroundColorErase);
+        TestTerminal terminal(25, 80, caps.backgroundColourErase);
         terminal.feed(out);
         EXPECT_TRUE(showsModel(terminal, screen, caps)) << nameOf(form);
         EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << nameOf(form);

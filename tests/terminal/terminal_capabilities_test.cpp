@@ -69,31 +69,31 @@ TEST(TerminalCapabilities, ReadsTheXtermEntry) {
     const TerminalCapabilities caps = load("xterm-256color");
     EXPECT_TRUE(caps.usable);
     EXPECT_TRUE(caps.utf8);
-    EXPECT_TRUE(caps.backgroundColorErase);
+    EXPECT_TRUE(caps.backgroundColourErase);
     EXPECT_EQ(caps.cursorAddress, "\x1b[%i%p1%d;%p2%dH");
     EXPECT_EQ(caps.clearToEndOfLine, "\x1b[K");
     EXPECT_EQ(caps.hideCursor, "\x1b[?25l");
     EXPECT_EQ(caps.disableAutoMargins, "\x1b[?7l");
     EXPECT_EQ(caps.keypadTransmit, "\x1b[?1h\x1b=");
-    EXPECT_EQ(keyFor(caps, "\x1b[5~"), extendedKey(scan::pageUp));
-    EXPECT_EQ(keyFor(caps, "\x1bOA"), extendedKey(scan::up));
-    EXPECT_EQ(keyFor(caps, "\x1bOP"), extendedKey(scan::f1));
-    EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::f12));
+    EXPECT_EQ(keyFor(caps, "\x1b[5~"), extendedKey(scan::PAGE_UP));
+    EXPECT_EQ(keyFor(caps, "\x1bOA"), extendedKey(scan::UP));
+    EXPECT_EQ(keyFor(caps, "\x1bOP"), extendedKey(scan::F1));
+    EXPECT_EQ(keyFor(caps, "\x1b[24~"), extendedKey(scan::F12));
 }
 
 // Each short move is the entry's own; running text on past the last column
 // needs autowrap with the cursor waiting there (am and xenl).
 TEST(TerminalCapabilities, ShortMovesAndAutowrapComeFromTheEntry) {
-    constexpr CursorMoves all{};
+    constexpr CursorMoves ALL{};
     const struct {
         const char* term;
         CursorMoves moves;
         bool wraps;
     } cases[] = {
-        {"xterm-256color", all, true},
-        {"tmux-256color", all, true},
-        {"vt100", all, true},
-        {"linux", all, true},
+        {"xterm-256color", ALL, true},
+        {"tmux-256color", ALL, true},
+        {"vt100", ALL, true},
+        {"linux", ALL, true},
         // CUD and CUB by one are ESC [ B and ESC [ D, not LF and BS.
         {"ansi", {.lineFeed = false, .backspace = false}, false},
         // Its own cursor address and moves, none of them ECMA-48's; CR alone.
@@ -113,7 +113,7 @@ TEST(TerminalCapabilities, ShortMovesAndAutowrapComeFromTheEntry) {
         EXPECT_TRUE(caps.moves == c.moves) << c.term;
         EXPECT_EQ(caps.marginWraps, c.wraps) << c.term;
     }
-    EXPECT_TRUE(fallbackCapabilities(true).moves == all);
+    EXPECT_TRUE(fallbackCapabilities(true).moves == ALL);
     EXPECT_TRUE(fallbackCapabilities(true).marginWraps);
 }
 
@@ -121,9 +121,9 @@ TEST(TerminalCapabilities, LinuxConsoleHasItsOwnKeys) {
     const TerminalCapabilities caps = load("linux", false);
     EXPECT_TRUE(caps.usable);
     EXPECT_FALSE(caps.utf8);
-    EXPECT_EQ(keyFor(caps, "\x1b[[A"), extendedKey(scan::f1));
-    EXPECT_EQ(keyFor(caps, "\x1b[1~"), extendedKey(scan::home));
-    EXPECT_EQ(keyFor(caps, "\x1b[A"), extendedKey(scan::up));
+    EXPECT_EQ(keyFor(caps, "\x1b[[A"), extendedKey(scan::F1));
+    EXPECT_EQ(keyFor(caps, "\x1b[1~"), extendedKey(scan::HOME));
+    EXPECT_EQ(keyFor(caps, "\x1b[A"), extendedKey(scan::UP));
     EXPECT_EQ(keyFor(caps, "\x1bOA"), std::nullopt);
     EXPECT_EQ(caps.keypadTransmit, "");  // its keys never change
 }
@@ -138,10 +138,10 @@ TEST(TerminalCapabilities, EveryKeyAnEntryDeclaresIsItsPcKey) {
     } cases[] = {
         {"linux", "\x1b[G", extendedKey(76)},               // kb2, the keypad's centre
         {"linux", "\x1b\t", extendedKey(15)},               // kcbt
-        {"linux", "\x1b[[A", extendedKey(scan::f1)},        //
+        {"linux", "\x1b[[A", extendedKey(scan::F1)},        //
         {"linux", "\x1b[25~", extendedKey(86)},             // kf13: Shift+F3 on the console
-        {"linux", "\x1b[5~", extendedKey(scan::pageUp)},    //
-        {"linux", "\x1b[4~", extendedKey(scan::end)},       //
+        {"linux", "\x1b[5~", extendedKey(scan::PAGE_UP)},   //
+        {"linux", "\x1b[4~", extendedKey(scan::END)},       //
         {"vt100", "\x1bOr", extendedKey(76)},               // kb2, '2' on other terminals
         {"xterm-256color", "\x1bOu", extendedKey(76)},      // kb2, '5' on others
         {"xterm-256color", "\x1b[Z", extendedKey(15)},      // kcbt
@@ -149,13 +149,13 @@ TEST(TerminalCapabilities, EveryKeyAnEntryDeclaresIsItsPcKey) {
         {"xterm-256color", "\x1b[1;5P", extendedKey(94)},   // kf25, Ctrl+F1
         {"xterm-256color", "\x1b[1;3P", extendedKey(104)},  // kf49, Alt+F1
         {"xterm-256color", "\x1b[5;5~", extendedKey(132)},  // kPRV5, Ctrl+PgUp
-        {"xterm-256color", "\x1b[5;2~", extendedKey(scan::pageUp)},  // kPRV: still PgUp
-        {"xterm-256color", "\x1b[1;5D", extendedKey(115)},           // kLFT5
-        {"xterm-256color", "\x1b[5~", extendedKey(scan::pageUp)},    //
-        {"rxvt", "\x1b[13^", extendedKey(96)},                       // kf25: Ctrl+F3 in rxvt
-        {"rxvt", "\x1b[23$", extendedKey(135)},                      // kf21: Shift+F11
-        {"rxvt", "\x1b[5^", extendedKey(132)},                       // Ctrl+PgUp
-        {"rxvt", "\x1bOd", extendedKey(115)},                        // kLFT5
+        {"xterm-256color", "\x1b[5;2~", extendedKey(scan::PAGE_UP)},  // kPRV: still PgUp
+        {"xterm-256color", "\x1b[1;5D", extendedKey(115)},            // kLFT5
+        {"xterm-256color", "\x1b[5~", extendedKey(scan::PAGE_UP)},    //
+        {"rxvt", "\x1b[13^", extendedKey(96)},                        // kf25: Ctrl+F3 in rxvt
+        {"rxvt", "\x1b[23$", extendedKey(135)},                       // kf21: Shift+F11
+        {"rxvt", "\x1b[5^", extendedKey(132)},                        // Ctrl+PgUp
+        {"rxvt", "\x1bOd", extendedKey(115)},                         // kLFT5
     };
     for (const auto& c : cases) {
         const TerminalCapabilities caps = load(c.term, false);
@@ -183,7 +183,7 @@ TEST(TerminalCapabilities, AnUnknownTerminalGetsTheXtermSet) {
     EXPECT_TRUE(caps.usable);
     EXPECT_EQ(caps.cursorAddress, fallback.cursorAddress);
     EXPECT_EQ(caps.keys.size(), fallback.keys.size());
-    EXPECT_EQ(keyFor(caps, "\x1b[5~"), extendedKey(scan::pageUp));
+    EXPECT_EQ(keyFor(caps, "\x1b[5~"), extendedKey(scan::PAGE_UP));
     EXPECT_EQ(caps.enableAutoMargins, "\x1b[?7h");
 }
 
@@ -282,7 +282,7 @@ TEST(TerminalCapabilities, BackgroundColourEraseIsTrustedWhereTheTerminalDoesIt)
              Case{"tmux-256color", true, true, false},
          }) {
         const TerminalEnvironment environment = environmentOf(c.term, "", c.tmux, c.screen);
-        EXPECT_EQ(loadTerminalCapabilities(environment, true, {}).backgroundColorErase, c.erases)
+        EXPECT_EQ(loadTerminalCapabilities(environment, true, {}).backgroundColourErase, c.erases)
             << c.term << " TMUX " << c.tmux << " STY " << c.screen;
     }
     // An entry without rmam gets no autowrap switch of another terminal's.

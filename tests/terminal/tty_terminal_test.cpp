@@ -66,8 +66,8 @@ std::string withoutCharacterSetAndKeypadEscapes(std::string bytes) {
     return bytes;
 }
 
-const std::string hideCursor = fallbackCapabilities(true).hideCursor;
-const std::string showCursor = fallbackCapabilities(true).showCursor;
+const std::string HIDE_CURSOR = fallbackCapabilities(true).hideCursor;
+const std::string SHOW_CURSOR = fallbackCapabilities(true).showCursor;
 
 TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
     PtySession session([](int reportFd) {
@@ -105,7 +105,7 @@ TEST(TtyTerminal, ReadsKeysFromTheTerminalAndRestoresItsModesExactly) {
         << session.reports;
     EXPECT_EQ(session.awaitExit(), 0);
     EXPECT_TRUE(sameModes(session.modes(), before));
-    EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+    EXPECT_GT(session.output.rfind(SHOW_CURSOR), session.output.rfind(HIDE_CURSOR));
 }
 
 TEST(TtyTerminal, KnowsWhenStandardStreamsAreTheConsole) {
@@ -132,7 +132,7 @@ TEST(TtyTerminal, TerminationSignalLeavesTheModesAsTheyWereAndKillsBySignal) {
         ::kill(session.worker(), signal);
         EXPECT_EQ(session.awaitExit(), 100 + signal);
         EXPECT_TRUE(sameModes(session.modes(), before));
-        EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+        EXPECT_GT(session.output.rfind(SHOW_CURSOR), session.output.rfind(HIDE_CURSOR));
     }
 }
 
@@ -145,7 +145,7 @@ TEST(TtyTerminal, StopRestoresTheTerminalAndContinueRedrawsInRawMode) {
     ::kill(session.worker(), SIGTSTP);
     ASSERT_TRUE(session.awaitStopped());
     EXPECT_TRUE(sameModes(session.modes(), before));
-    EXPECT_TRUE(session.awaitOutput(showCursor));
+    EXPECT_TRUE(session.awaitOutput(SHOW_CURSOR));
 
     session.output.clear();
     ::kill(session.worker(), SIGCONT);
@@ -179,7 +179,7 @@ TEST(TtyTerminal, StopLeavesTheCursorWhereEscWould) {
         session.type(" ");  // the body's frame is drawn before the wait
         ::kill(session.worker(), SIGTSTP);
         ASSERT_TRUE(session.awaitStopped());
-        ASSERT_TRUE(session.awaitOutput(showCursor));
+        ASSERT_TRUE(session.awaitOutput(SHOW_CURSOR));
         test_support::TestTerminal shown(25, 80);
         shown.feed(withoutCharacterSetAndKeypadEscapes(session.output));
         EXPECT_EQ(shown.cursorRow(), c.row);
@@ -230,7 +230,7 @@ TEST(TtyTerminal, CrashRestoresTheTerminalAndStillDiesOfTheCrash) {
         const termios before = session.initialModes();
         EXPECT_EQ(session.awaitExit(), 100 + signal);
         EXPECT_TRUE(sameModes(session.modes(), before));
-        EXPECT_GT(session.output.rfind(showCursor), session.output.rfind(hideCursor));
+        EXPECT_GT(session.output.rfind(SHOW_CURSOR), session.output.rfind(HIDE_CURSOR));
     }
 }
 
@@ -262,8 +262,8 @@ void stockXterm() {
     ::unsetenv("TMUX");
 }
 
-constexpr std::string_view lastQuestion = "\x1b[c";
-constexpr std::string_view greyInDirectColour = "48;2;170;170;170";
+constexpr std::string_view LAST_QUESTION = "\x1b[c";
+constexpr std::string_view GREY_IN_DIRECT_COLOUR = "48;2;170;170;170";
 
 Screen statusLike() {
     Screen screen;
@@ -272,8 +272,8 @@ Screen statusLike() {
     return screen;
 }
 
-constexpr std::string_view colourQuestions = "\x1bP$qm\x1b\\";
-constexpr std::string_view attributesReply = "\x1b[?64;1c";
+constexpr std::string_view COLOUR_QUESTIONS = "\x1bP$qm\x1b\\";
+constexpr std::string_view ATTRIBUTES_REPLY = "\x1b[?64;1c";
 
 TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
     PtySession session([](int reportFd) {
@@ -290,23 +290,23 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
         terminal->finish(screen);
         return 0;
     });
-    ASSERT_TRUE(session.awaitOutput(lastQuestion));
-    EXPECT_LT(session.output.find("READY"), session.output.find(lastQuestion));
+    ASSERT_TRUE(session.awaitOutput(LAST_QUESTION));
+    EXPECT_LT(session.output.find("READY"), session.output.find(LAST_QUESTION));
     // DA1 alone, and the control strings only once it has been answered.
     EXPECT_EQ(session.output.find("\x1bP"), std::string::npos);
-    session.type("x" + std::string(attributesReply));
-    ASSERT_TRUE(session.awaitOutput(colourQuestions));
+    session.type("x" + std::string(ATTRIBUTES_REPLY));
+    ASSERT_TRUE(session.awaitOutput(COLOUR_QUESTIONS));
     const std::size_t asked = session.output.find("\x1bP");
-    EXPECT_EQ(session.output.find(greyInDirectColour), std::string::npos);
-    session.type("\x1bP1$r0;48:2::1:2:3m\x1b\\y" + std::string(attributesReply));
+    EXPECT_EQ(session.output.find(GREY_IN_DIRECT_COLOUR), std::string::npos);
+    session.type("\x1bP1$r0;48:2::1:2:3m\x1b\\y" + std::string(ATTRIBUTES_REPLY));
     session.type("z");
     ASSERT_TRUE(session.awaitReport("drawn"));
     EXPECT_NE(session.reports.find("keys [78][79][7a]"), std::string::npos) << session.reports;
-    const std::size_t upgraded = session.output.find(greyInDirectColour);
+    const std::size_t upgraded = session.output.find(GREY_IN_DIRECT_COLOUR);
     ASSERT_NE(upgraded, std::string::npos);
     EXPECT_NE(session.output.find("READY", upgraded), std::string::npos);  // painted again
     EXPECT_EQ(session.output.find("\x1b[2J", asked), std::string::npos);   // without a clear
-    EXPECT_EQ(session.output.find(lastQuestion, asked), session.output.rfind(lastQuestion));
+    EXPECT_EQ(session.output.find(LAST_QUESTION, asked), session.output.rfind(LAST_QUESTION));
     EXPECT_EQ(session.awaitExit(), 0);
 }
 
@@ -331,7 +331,7 @@ TEST(TtyTerminal, ATerminalThatAnswersNothingIsAskedNothingMoreAndEndsAtOnce) {
                    " ms");
         return 0;
     });
-    ASSERT_TRUE(session.awaitOutput(lastQuestion));
+    ASSERT_TRUE(session.awaitOutput(LAST_QUESTION));
     TerminalEnvironment environment;
     environment.term = "xterm";
     const TerminalCapabilities caps = loadTerminalCapabilities(environment, true, {});
@@ -340,14 +340,14 @@ TEST(TtyTerminal, ATerminalThatAnswersNothingIsAskedNothingMoreAndEndsAtOnce) {
     const Screen screen = statusLike();
     const std::string firstPage = startSequence(caps) + renderFrame(screen, state, caps);
     EXPECT_EQ(session.output.substr(0, firstPage.size()), firstPage);
-    EXPECT_EQ(session.output.substr(firstPage.size()), lastQuestion);
+    EXPECT_EQ(session.output.substr(firstPage.size()), LAST_QUESTION);
     ::usleep(250'000);  // longer than any wait for an answer
     session.type(" ");
     session.type("q");
     ASSERT_TRUE(session.awaitReport(" ms\n"));
     EXPECT_EQ(session.awaitExit(), 0);
     EXPECT_EQ(session.output.find("\x1bP"), std::string::npos);
-    EXPECT_EQ(session.output.find(greyInDirectColour), std::string::npos);
+    EXPECT_EQ(session.output.find(GREY_IN_DIRECT_COLOUR), std::string::npos);
     const std::size_t at = session.reports.find("finish ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LT(std::stoi(session.reports.substr(at + 7)), 75) << session.reports;
@@ -368,7 +368,7 @@ TEST(TtyTerminal, AnswersInPiecesInEightBitFormOrCancelledNeverBecomeKeys) {
         bool upgraded;
     };
     const std::string rendition = "\x1bP1$r0;48:2::1:2:3m\x1b\\";
-    const std::string attributes(attributesReply);
+    const std::string attributes(ATTRIBUTES_REPLY);
     const auto byteByByte = [](std::string_view bytes) {
         std::vector<Piece> pieces;
         for (const char byte : bytes) pieces.push_back({{byte}, milliseconds{45}});
@@ -433,16 +433,16 @@ TEST(TtyTerminal, AnswersInPiecesInEightBitFormOrCancelledNeverBecomeKeys) {
                 session.type(piece.bytes);
             }
         };
-        ASSERT_TRUE(session.awaitOutput(lastQuestion));
+        ASSERT_TRUE(session.awaitOutput(LAST_QUESTION));
         send(c.toAttributes);
-        ASSERT_TRUE(session.awaitOutput(colourQuestions));
+        ASSERT_TRUE(session.awaitOutput(COLOUR_QUESTIONS));
         send(c.toColours);
         ::usleep(100'000);
         session.type("q");
         ASSERT_TRUE(session.awaitReport("."));
         EXPECT_NE(session.reports.find("keys ."), std::string::npos) << session.reports;
         EXPECT_EQ(session.awaitExit(), 0);
-        EXPECT_EQ(session.output.find(greyInDirectColour) != std::string::npos, c.upgraded);
+        EXPECT_EQ(session.output.find(GREY_IN_DIRECT_COLOUR) != std::string::npos, c.upgraded);
     }
 }
 
@@ -457,7 +457,7 @@ TEST(TtyTerminal, TerminationWhileTheEndWaitsForAnAnswerRestoresAndKillsBySignal
         });
         const termios before = session.initialModes();
         ASSERT_TRUE(session.awaitReport("ready"));
-        ASSERT_TRUE(session.awaitOutput(showCursor));  // the end's frame: the wait begins
+        ASSERT_TRUE(session.awaitOutput(SHOW_CURSOR));  // the end's frame: the wait begins
         ::usleep(70'000);  // within the wait, which runs until 150 ms after the question
         ::kill(session.worker(), signal);
         EXPECT_EQ(session.awaitExit(), 100 + signal);

@@ -22,9 +22,9 @@ using test_support::rowText;
 using test_support::ScriptedTerminal;
 using test_support::ScriptedTermination;
 
-const KeyText esc = characterKey(27);
-const KeyText pgUp = extendedKey(scan::pageUp);
-const KeyText space = characterKey(' ');
+const KeyText ESC = characterKey(27);
+const KeyText PG_UP = extendedKey(scan::PAGE_UP);
+const KeyText SPACE = characterKey(' ');
 
 std::string numberedRecords(int count) {
     std::string data;
@@ -66,7 +66,7 @@ struct ViewerRun {
 };
 
 TEST(Viewer, PagesForwardBackAndLeavesOnEsc) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space, pgUp, esc});
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {SPACE, PG_UP, ESC});
     EXPECT_EQ(viewer.run(), ExitStatus::normal);
     ASSERT_EQ(viewer.terminal.frames.size(), 3u);
     EXPECT_EQ(rowText(viewer.frame(0), 1),
@@ -107,7 +107,7 @@ TEST(StatusLine, FillsRowOneAndTheNumbersTheirFields) {
 }
 
 TEST(Viewer, ColoursOfTheStatusLineAndRecords) {
-    ViewerRun viewer(numberedRecords(5), {"help.hlp", "2"}, {esc});
+    ViewerRun viewer(numberedRecords(5), {"help.hlp", "2"}, {ESC});
     viewer.run();
     const Screen& screen = viewer.frame(0);
     EXPECT_EQ(screen.cell(1, 1).attribute, 0x7F);  // 15 on 7
@@ -133,7 +133,7 @@ TEST_P(EndOfFile, TheKeyAfterThePageThatMetTheEndLeaves) {
     const EndCase& c = GetParam();
     // More keys than needed: the run must end on its own.
     ViewerRun viewer(numberedRecords(c.records), {"help.hlp", c.pageLength},
-                     std::vector<KeyText>(10, space));
+                     std::vector<KeyText>(10, SPACE));
     EXPECT_EQ(viewer.run(), ExitStatus::normal);
     EXPECT_EQ(viewer.terminal.waits, c.pagesShown);
     const Screen& last = viewer.frame(static_cast<std::size_t>(c.pagesShown - 1));
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndOfFile,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Viewer, RecordsPastTheEndShowAsZeroBytes) {
-    ViewerRun viewer(numberedRecords(45), {"help.hlp", "20"}, {space, space, space});
+    ViewerRun viewer(numberedRecords(45), {"help.hlp", "20"}, {SPACE, SPACE, SPACE});
     viewer.run();
     const Screen& third = viewer.frame(2);
     EXPECT_EQ(rowText(third, 6, 1, 11), "RECORD 0045");
@@ -166,16 +166,16 @@ TEST(Viewer, KeysStepThePages) {
         const char* firstRecord;
     } cases[] = {
         {"PgUp on the first page shows it again as page 1",
-         {pgUp, esc},
+         {PG_UP, ESC},
          1,
          " 1    Line: 20 ",
          "RECORD 0001"},
         {"PgUp on page 3 shows page 2",
-         {space, space, pgUp, esc},
+         {SPACE, SPACE, PG_UP, ESC},
          3,
          " 2    Line: 40 ",
          "RECORD 0021"},
-        {"Ctrl-C is an ordinary key", {characterKey(3), esc}, 1, " 2    Line: 40 ", "RECORD 0021"},
+        {"Ctrl-C is an ordinary key", {characterKey(3), ESC}, 1, " 2    Line: 40 ", "RECORD 0021"},
     };
     for (const auto& c : cases) {
         ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, c.keys);
@@ -198,10 +198,10 @@ TEST(Viewer, PageLengthsSetTheRecordsRead) {
     } cases[] = {
         // After three pages of 3.25 PgUp takes lineNumber to 2.5; the next
         // page reads 3.5, 4.5 and 5.5, rounded half to even to 4, 4 and 6.
-        {"3.25", {space, space, pgUp, esc}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 4, 4, 6}, 3, " 5.5 "},
-        {"2.5", {space, space, pgUp, esc}, {1, 2, 3, 4, 5, 6, 2, 3}, 3, " 3 "},
+        {"3.25", {SPACE, SPACE, PG_UP, ESC}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 4, 4, 6}, 3, " 5.5 "},
+        {"2.5", {SPACE, SPACE, PG_UP, ESC}, {1, 2, 3, 4, 5, 6, 2, 3}, 3, " 3 "},
         // PgUp steps back two pages of -5: the line number goes up by 10.
-        {"-5", {pgUp, esc}, {}, 1, " 10 "},
+        {"-5", {PG_UP, ESC}, {}, 1, " 10 "},
     };
     for (const auto& c : cases) {
         ViewerRun viewer(numberedRecords(100), {"help.hlp", c.pageLength}, c.keys);
@@ -214,7 +214,7 @@ TEST(Viewer, PageLengthsSetTheRecordsRead) {
 
 TEST(Viewer, PageLengthBelowOneReadsNothingAndOnlyEscLeaves) {
     ViewerRun viewer(numberedRecords(3), {"help.hlp", "0.5"},
-                     {space, space, pgUp, pgUp, pgUp, esc});
+                     {SPACE, SPACE, PG_UP, PG_UP, PG_UP, ESC});
     EXPECT_EQ(viewer.run(), ExitStatus::normal);
     EXPECT_TRUE(viewer.recordsRead().empty());
     EXPECT_EQ(rowText(viewer.frame(2), 1, 17, 19), " 3 ");
@@ -224,7 +224,7 @@ TEST(Viewer, PageLengthBelowOneReadsNothingAndOnlyEscLeaves) {
 }
 
 TEST(Viewer, LongPagesScrollTheStatusLineAwayAndNumbersLandOnRowOne) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "30"}, {esc});
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "30"}, {ESC});
     viewer.run();
     const Screen& screen = viewer.frame(0);
     // Rows 1-24 hold the last 24 records; the page number scrolled away with
@@ -240,20 +240,20 @@ TEST(Viewer, CountersStayExactPastTwoToTheTwentyFourth) {
     // A file of 2^24 + 3 records and a half, paged by 1 from record 2^24 - 1
     // on: the counters are set as after that many pages, since reading them
     // all would take minutes.
-    constexpr long first = 16'777'215;
+    constexpr long FIRST = 16'777'215;
     ViewerRun viewer({}, {"help.hlp", "1"},
-                     {space, space, space, space, pgUp, space, space, space});
-    viewer.files.addZeroFile("/help/help.hlp", (first + 4) * 80 + 40);
+                     {SPACE, SPACE, SPACE, SPACE, PG_UP, SPACE, SPACE, SPACE});
+    viewer.files.addZeroFile("/help/help.hlp", (FIRST + 4) * 80 + 40);
     viewer.program.lineNumber = 16'777'214;
     viewer.program.screenNumber = 16'777'214;
     EXPECT_EQ(viewer.run(), ExitStatus::normal);
     // PgUp on the page of record 2^24 + 3 leads back to 2^24 + 2; the half
     // record 2^24 + 4 is the end.
-    const std::vector<long> expected{first,     first + 1, first + 2, first + 3,
-                                     first + 4, first + 3, first + 4, first + 5};
+    const std::vector<long> expected{FIRST,     FIRST + 1, FIRST + 2, FIRST + 3,
+                                     FIRST + 4, FIRST + 3, FIRST + 4, FIRST + 5};
     EXPECT_EQ(viewer.recordsRead(), expected);
-    EXPECT_EQ(viewer.program.lineNumber, first + 5);
-    EXPECT_EQ(viewer.program.screenNumber, first + 5);
+    EXPECT_EQ(viewer.program.lineNumber, FIRST + 5);
+    EXPECT_EQ(viewer.program.screenNumber, FIRST + 5);
     // Shown in the single-precision form, as ever.
     EXPECT_EQ(rowText(viewer.frame(2), 1, 28, 41), " 1.677722E+07 ");
 }
@@ -261,13 +261,13 @@ TEST(Viewer, CountersStayExactPastTwoToTheTwentyFourth) {
 // The terminal is asked between records, so a signal is acted on in the
 // middle of a page that would take seconds.
 TEST(Viewer, AVeryLongPageActsOnASignalInItsMiddle) {
-    ViewerRun ended(numberedRecords(5), {"help.hlp", "100000"}, {esc});
+    ViewerRun ended(numberedRecords(5), {"help.hlp", "100000"}, {ESC});
     ended.terminal.interruptAfter = 1000;
     EXPECT_THROW(ended.run(), ScriptedTermination);
     EXPECT_LE(ended.program.lineNumber, 1001);
 
     // A resize: the screen as it stands is drawn, and the page goes on.
-    ViewerRun resized(numberedRecords(5), {"help.hlp", "3000"}, {esc});
+    ViewerRun resized(numberedRecords(5), {"help.hlp", "3000"}, {ESC});
     resized.terminal.interruptAfter = 1000;
     resized.terminal.interruptTerminates = false;
     EXPECT_EQ(resized.run(), ExitStatus::normal);
@@ -308,7 +308,7 @@ TEST(RunTimeReport, RedirectedOutputGetsTheLineAndNoPrompt) {
 }
 
 TEST(RunTimeReport, AFailedReadEndsTheRunAndClosesTheFile) {
-    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {space});
+    ViewerRun viewer(numberedRecords(100), {"help.hlp", "20"}, {SPACE});
     viewer.terminal.outputIsConsole = false;
     viewer.files.fail(FakeFileServices::Call::readAt, FileFailure::other).times(1);
     EXPECT_EQ(viewer.run(), ExitStatus::runTimeError);

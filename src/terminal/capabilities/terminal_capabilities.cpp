@@ -27,17 +27,17 @@ struct XtermKey {
 };
 
 constexpr auto XTERM_KEYS = std::to_array<XtermKey>({
-    {"kpp", "\x1b[5~", scan::pageUp},   {"knp", "\x1b[6~", scan::pageDown},
-    {"kcuu1", "\x1bOA", scan::up},      {"kcud1", "\x1bOB", scan::down},
-    {"kcub1", "\x1bOD", scan::left},    {"kcuf1", "\x1bOC", scan::right},
-    {"khome", "\x1bOH", scan::home},    {"kend", "\x1bOF", scan::end},
-    {"kich1", "\x1b[2~", scan::insert}, {"kdch1", "\x1b[3~", scan::del},
-    {"kf1", "\x1bOP", scan::f1},        {"kf2", "\x1bOQ", scan::f2},
-    {"kf3", "\x1bOR", scan::f3},        {"kf4", "\x1bOS", scan::f4},
-    {"kf5", "\x1b[15~", scan::f5},      {"kf6", "\x1b[17~", scan::f6},
-    {"kf7", "\x1b[18~", scan::f7},      {"kf8", "\x1b[19~", scan::f8},
-    {"kf9", "\x1b[20~", scan::f9},      {"kf10", "\x1b[21~", scan::f10},
-    {"kf11", "\x1b[23~", scan::f11},    {"kf12", "\x1b[24~", scan::f12},
+    {"kpp", "\x1b[5~", scan::PAGE_UP},  {"knp", "\x1b[6~", scan::PAGE_DOWN},
+    {"kcuu1", "\x1bOA", scan::UP},      {"kcud1", "\x1bOB", scan::DOWN},
+    {"kcub1", "\x1bOD", scan::LEFT},    {"kcuf1", "\x1bOC", scan::RIGHT},
+    {"khome", "\x1bOH", scan::HOME},    {"kend", "\x1bOF", scan::END},
+    {"kich1", "\x1b[2~", scan::INSERT}, {"kdch1", "\x1b[3~", scan::DEL},
+    {"kf1", "\x1bOP", scan::F1},        {"kf2", "\x1bOQ", scan::F2},
+    {"kf3", "\x1bOR", scan::F3},        {"kf4", "\x1bOS", scan::F4},
+    {"kf5", "\x1b[15~", scan::F5},      {"kf6", "\x1b[17~", scan::F6},
+    {"kf7", "\x1b[18~", scan::F7},      {"kf8", "\x1b[19~", scan::F8},
+    {"kf9", "\x1b[20~", scan::F9},      {"kf10", "\x1b[21~", scan::F10},
+    {"kf11", "\x1b[23~", scan::F11},    {"kf12", "\x1b[24~", scan::F12},
 });
 
 // The output capabilities, with the member each fills and xterm's form.
@@ -118,11 +118,11 @@ enum class CursorAddressProbe { moves, cannotFollow, movesNothing };
 // a sum of the row and column parameters and constants, so a step that
 // leaves int anywhere on the screen does so at a corner.
 CursorAddressProbe probeCursorAddress(std::string_view cup) {
-    constexpr auto corners = std::to_array<std::array<int, 2>>(
+    constexpr auto CORNERS = std::to_array<std::array<int, 2>>(
         {{1, 1}, {1, SCREEN_COLUMNS}, {SCREEN_ROWS, 1}, {SCREEN_ROWS, SCREEN_COLUMNS}});
     bool movesNothing = false;
     std::string probe;
-    for (const auto& [row, column] : corners) {
+    for (const auto& [row, column] : CORNERS) {
         probe.clear();
         if (!appendCursorAddress(probe, cup, row, column)) return CursorAddressProbe::cannotFollow;
         movesNothing = movesNothing || probe.empty();
@@ -150,7 +150,7 @@ TerminalEnvironment TerminalEnvironment::ofProcess() {
 TerminalCapabilities fallbackCapabilities(bool utf8) {
     TerminalCapabilities capabilities;
     capabilities.utf8 = utf8;
-    capabilities.backgroundColorErase = true;
+    capabilities.backgroundColourErase = true;
     capabilities.colourForm = ColourForm::sixteen;
     for (const OutputName& name : OUTPUT_NAMES) capabilities.*name.member = name.xtermForm;
     for (const XtermKey& key : XTERM_KEYS) {
@@ -272,10 +272,11 @@ TerminfoEntry readEntry(const std::string& name, std::span<const std::string_vie
     stringNames.insert(stringNames.end(), keyNames.begin(), keyNames.end());
     for (const std::string_view checked : CHECKED_NAMES) stringNames.push_back(checked);
     // RGB (ncurses) and Tc (tmux) are extended flags declaring 24-bit colour.
-    constexpr auto flagNames =
+    constexpr auto FLAG_NAMES =
         std::to_array<std::string_view>({"bce", "hc", "RGB", "Tc", "am", "xenl"});
-    constexpr auto numberNames = std::to_array<std::string_view>({"colors"});
-    return readTerminfoEntry(name.c_str(), stringNames, flagNames, numberNames, COLOUR_EXPANSIONS);
+    constexpr auto NUMBER_NAMES = std::to_array<std::string_view>({"colors"});
+    return readTerminfoEntry(name.c_str(), stringNames, FLAG_NAMES, NUMBER_NAMES,
+                             COLOUR_EXPANSIONS);
 }
 
 }  // namespace
@@ -288,7 +289,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
     const TerminfoEntry entry = readEntry(name, keys.names);
     if (entry.status == TerminfoEntry::Status::missing) {
         TerminalCapabilities capabilities = fallbackCapabilities(utf8);
-        capabilities.backgroundColorErase = erasesInBackgroundColour(true, environment);
+        capabilities.backgroundColourErase = erasesInBackgroundColour(true, environment);
         capabilities.colourForm = chooseColourForm(XTERM_COLOURS, false, environment);
         return capabilities;
     }
@@ -303,7 +304,7 @@ TerminalCapabilities loadTerminalCapabilities(const TerminalEnvironment& environ
     capabilities->marginWraps = autoMargins && entry.flags.contains("xenl");
     capabilities->wrapsAtOnce =
         autoMargins && !capabilities->marginWraps && capabilities->disableAutoMargins.empty();
-    capabilities->backgroundColorErase =
+    capabilities->backgroundColourErase =
         erasesInBackgroundColour(entry.flags.contains("bce"), environment);
     const auto colours = entry.numbers.find("colors");
     capabilities->colourForm = formTheEntryWrites(

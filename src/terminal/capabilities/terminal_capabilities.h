@@ -61,7 +61,7 @@ struct SgrParameters {
 struct TerminalCapabilities {
     bool usable = true;  // false: no cursor addressing (TERM=dumb and the like)
     bool utf8 = true;    // the locale's character set is UTF-8
-    bool backgroundColorErase = true;
+    bool backgroundColourErase = true;
     ColourForm colourForm = ColourForm::sixteen;
     CursorMoves moves;
     SgrParameters renditions;

@@ -2,12 +2,10 @@
 #include "terminal/keys/entry_keys.h"
 
 #include "terminal/keys/escape_keys.h"
+#include "terminal/keys/sequence_bytes.h"
 
 namespace tomepeek {
 namespace {
-
-constexpr unsigned char KEYPAD_CENTRE = 76;
-constexpr unsigned char SHIFT_TAB = 15;
 
 struct XtermForm {
     int number;
@@ -103,17 +101,13 @@ constexpr std::array<EntryKey, NAME_COUNT> makeEntryKeyNames() {
         }
     }
     EntryKey& centre = names.at(count++) = named("kb2", {}, 1);
-    centre.scanCode = KEYPAD_CENTRE;
+    centre.scanCode = scan::KEYPAD_CENTRE;
     EntryKey& backTab = names.at(count++) = named("kcbt", {}, 1);
-    backTab.scanCode = SHIFT_TAB;
+    backTab.scanCode = scan::SHIFT_TAB;
     return names;
 }
 
 constexpr auto ENTRY_KEY_NAMES = makeEntryKeyNames();
-
-bool isParameter(char c) {
-    return c >= 0x30 && c <= 0x3F;
-}
 
 }  // namespace
 
@@ -148,7 +142,7 @@ std::optional<KeyText> builtInKey(std::string_view bytes) {
     }
     const std::string_view params = bytes.substr(2, bytes.size() - 3);
     for (const char c : params) {
-        if (!isParameter(c)) return std::nullopt;
+        if (!isParameter(static_cast<std::uint8_t>(c))) return std::nullopt;
     }
     const char final = bytes.back();
     return bytes[1] == '[' ? csiKey(params, {}, final) : ss3Key(params, final);

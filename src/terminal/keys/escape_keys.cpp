@@ -61,24 +61,21 @@ struct NavigationKey {
 
 // The PC's codes for the navigation keys alone, with Ctrl and with Alt;
 // Shift changes none of them.
-constexpr auto navigationKeys = std::to_array<NavigationKey>({
-    {scan::home, 119, 151},
-    {scan::up, 141, 152},
-    {scan::pageUp, 132, 153},
-    {scan::left, 115, 155},
-    {scan::right, 116, 157},
-    {scan::end, 117, 159},
-    {scan::down, 145, 160},
-    {scan::pageDown, 118, 161},
-    {scan::insert, 146, 162},
-    {scan::del, 147, 163},
+constexpr auto NAVIGATION_KEYS = std::to_array<NavigationKey>({
+    {scan::HOME, 119, 151},
+    {scan::UP, 141, 152},
+    {scan::PAGE_UP, 132, 153},
+    {scan::LEFT, 115, 155},
+    {scan::RIGHT, 116, 157},
+    {scan::END, 117, 159},
+    {scan::DOWN, 145, 160},
+    {scan::PAGE_DOWN, 118, 161},
+    {scan::INSERT, 146, 162},
+    {scan::DEL, 147, 163},
 });
 
-constexpr unsigned char shiftTab = 15;
-constexpr unsigned char altTab = 165;
-
 KeyText navigationKey(unsigned char plain, Modifiers modifiers) {
-    for (const NavigationKey& key : navigationKeys) {
+    for (const NavigationKey& key : NAVIGATION_KEYS) {
         if (key.plain == plain) {
             return extendedKey(modifiers.alt ? key.alt : modifiers.ctrl ? key.ctrl : key.plain);
         }
@@ -93,7 +90,7 @@ struct AltCode {
 
 // Alt with a character gives the code of the key it is on (US layout):
 // letters their scan code, the top row 120-131; Shift changes nothing.
-constexpr auto altCodes = std::to_array<AltCode>({
+constexpr auto ALT_CODES = std::to_array<AltCode>({
     {"1!", 120}, {"2@", 121}, {"3#", 122}, {"4$", 123}, {"5%", 124}, {"6^", 125},  // digits
     {"7&", 126}, {"8*", 127}, {"9(", 128}, {"0)", 129}, {"-_", 130}, {"=+", 131},  //
     {"qQ", 16},  {"wW", 17},  {"eE", 18},  {"rR", 19},  {"tT", 20},  {"yY", 21},   // upper row
@@ -118,18 +115,18 @@ std::optional<KeyText> tildeKey(int number, Modifiers modifiers) {
     switch (number) {
         case 1:
         case 7:
-            return navigationKey(scan::home, modifiers);
+            return navigationKey(scan::HOME, modifiers);
         case 2:
-            return navigationKey(scan::insert, modifiers);
+            return navigationKey(scan::INSERT, modifiers);
         case 3:
-            return navigationKey(scan::del, modifiers);
+            return navigationKey(scan::DEL, modifiers);
         case 4:
         case 8:
-            return navigationKey(scan::end, modifiers);
+            return navigationKey(scan::END, modifiers);
         case 5:
-            return navigationKey(scan::pageUp, modifiers);
+            return navigationKey(scan::PAGE_UP, modifiers);
         case 6:
-            return navigationKey(scan::pageDown, modifiers);
+            return navigationKey(scan::PAGE_DOWN, modifiers);
         default:
             break;
     }
@@ -137,9 +134,9 @@ std::optional<KeyText> tildeKey(int number, Modifiers modifiers) {
     if (number >= 17 && number <= 21) return functionKey(number - 11, modifiers);
     if (number == 23 || number == 24) return functionKey(number - 12, modifiers);
     // vt220 F13-F20, which rxvt sends for Shift+F3 to Shift+F10.
-    constexpr auto shiftedFunctionKeys = std::to_array({25, 26, 28, 29, 31, 32, 33, 34});
-    for (std::size_t i = 0; i < shiftedFunctionKeys.size(); ++i) {
-        if (shiftedFunctionKeys[i] == number) {
+    constexpr auto SHIFTED_FUNCTION_KEYS = std::to_array({25, 26, 28, 29, 31, 32, 33, 34});
+    for (std::size_t i = 0; i < SHIFTED_FUNCTION_KEYS.size(); ++i) {
+        if (SHIFTED_FUNCTION_KEYS[i] == number) {
             return functionKey(static_cast<int>(i) + 3, Modifiers{.shift = true});
         }
     }
@@ -152,20 +149,20 @@ std::optional<KeyText> letterKey(char final, Modifiers modifiers) {
     switch (final) {
         case 'A':
         case 'a':
-            return navigationKey(scan::up, modifiers);
+            return navigationKey(scan::UP, modifiers);
         case 'B':
         case 'b':
-            return navigationKey(scan::down, modifiers);
+            return navigationKey(scan::DOWN, modifiers);
         case 'C':
         case 'c':
-            return navigationKey(scan::right, modifiers);
+            return navigationKey(scan::RIGHT, modifiers);
         case 'D':
         case 'd':
-            return navigationKey(scan::left, modifiers);
+            return navigationKey(scan::LEFT, modifiers);
         case 'H':
-            return navigationKey(scan::home, modifiers);
+            return navigationKey(scan::HOME, modifiers);
         case 'F':
-            return navigationKey(scan::end, modifiers);
+            return navigationKey(scan::END, modifiers);
         case 'P':
         case 'Q':
         case 'R':
@@ -224,7 +221,7 @@ std::optional<KeyText> csiKey(std::string_view params, std::string_view intermed
             return tildeKey(values->front(),
                             Modifiers{.shift = final != '^', .ctrl = final != '$'});
         case 'Z':
-            return values->empty() ? std::optional{extendedKey(shiftTab)} : std::nullopt;
+            return values->empty() ? std::optional{extendedKey(scan::SHIFT_TAB)} : std::nullopt;
         default:
             break;
     }
@@ -255,7 +252,7 @@ std::optional<KeyText> linuxFunctionKey(char letter) {
 }
 
 std::optional<KeyText> altKey(std::uint8_t byte) {
-    for (const AltCode& code : altCodes) {
+    for (const AltCode& code : ALT_CODES) {
         if (code.characters.find(static_cast<char>(byte)) != std::string_view::npos) {
             return extendedKey(code.scanCode);
         }
@@ -266,7 +263,7 @@ std::optional<KeyText> altKey(std::uint8_t byte) {
 KeyText withAlt(const KeyText& key) {
     if (key.size() == 1) return altKey(static_cast<std::uint8_t>(key.front())).value_or(key);
     const auto code = static_cast<unsigned char>(key.back());
-    for (const NavigationKey& navigation : navigationKeys) {
+    for (const NavigationKey& navigation : NAVIGATION_KEYS) {
         if (code == navigation.plain || code == navigation.ctrl || code == navigation.alt) {
             return extendedKey(navigation.alt);
         }
@@ -276,7 +273,7 @@ KeyText withAlt(const KeyText& key) {
     if (code >= 59 && code <= 68) return functionKey(code - 59 + 1, {.alt = true});
     if (code >= 84 && code <= 103) return functionKey((code - 84) % 10 + 1, {.alt = true});
     if (code >= 133 && code <= 138) return functionKey((code - 133) % 2 + 11, {.alt = true});
-    if (code == shiftTab) return extendedKey(altTab);
+    if (code == scan::SHIFT_TAB) return extendedKey(scan::ALT_TAB);
     return key;
 }
 

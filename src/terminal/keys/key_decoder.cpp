@@ -4,38 +4,32 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "console/code_page_437.h"
+#include "console/utf8_decoder.h"
 #include "terminal/keys/escape_keys.h"
+#include "terminal/keys/sequence_bytes.h"
 
 namespace tomepeek {
 
 namespace {
 
-constexpr std::uint8_t escape = ESC_CODE;
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t del = 127;
-constexpr std::uint8_t cancel = 0x18;      // CAN
-constexpr std::uint8_t substitute = 0x1A;  // SUB
-constexpr std::uint8_t dcs8 = 0x90;
-constexpr std::uint8_t csi8 = 0x9B;
-constexpr std::uint8_t st8 = 0x9C;
-constexpr unsigned char backspace = 8;
-constexpr unsigned char ctrlAtScanCode = 3;
+constexpr std::uint8_t ESCAPE = ESC_CODE;
+constexpr std::uint8_t BELL = 7;
+constexpr std::uint8_t DEL = 127;
+constexpr std::uint8_t CANCEL = 0x18;      // CAN
+constexpr std::uint8_t SUBSTITUTE = 0x1A;  // SUB
+constexpr std::uint8_t DCS8 = 0x90;
+constexpr std::uint8_t CSI8 = 0x9B;
+constexpr std::uint8_t ST8 = 0x9C;
+constexpr unsigned char BACKSPACE = 8;
+constexpr unsigned char CTRL_AT_SCAN_CODE = 3;
 // Stand-in for a typed character the PC character set lacks.
-constexpr unsigned char unmappedCharacter = '?';
+constexpr unsigned char UNMAPPED_CHARACTER = '?';
 
-bool isParameter(std::uint8_t b) {
-    return b >= 0x30 && b <= 0x3F;
-}
-bool isIntermediate(std::uint8_t b) {
-    return b >= 0x20 && b <= 0x2F;
-}
-bool isFinal(std::uint8_t b) {
-    return b >= 0x40 && b <= 0x7E;
-}
 bool cancels(std::uint8_t b) {
-    return b == cancel || b == substitute;
+    return b == CANCEL || b == SUBSTITUTE;
 }
 bool introducesString(std::uint8_t afterEscape) {
     return afterEscape == ']' || afterEscape == 'P' || afterEscape == '_';
@@ -45,7 +39,7 @@ KeyText typedCharacter(char32_t character) {
     // Below 128 the set has only ASCII and the pictures of the control codes;
     // a picture must not turn into Esc or Ctrl-something.
     const auto byte = unicodeToCodePage437(character);
-    return characterKey(byte && *byte >= 128 ? *byte : unmappedCharacter);
+    return characterKey(byte && *byte >= 128 ? *byte : UNMAPPED_CHARACTER);
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ class KeyDecoder::Scan {
           size_(in_.size() - start),
           afterAlt_(afterAlt),
           answerAwaited_(decoder.awaitingAt(arrival(0))) {
-        const std::size_t limit = std::min(size_, maxSequenceLength + 1);
+        const std::size_t limit = std::min(size_, MAX_SEQUENCE_LENGTH + 1);
         reach_ = 1;
         while (reach_ < limit && joins(reach_)) ++reach_;
     }
@@ -85,45 +79,45 @@ class KeyDecoder::Scan {
     }
 
     std::chrono::milliseconds gapBefore(std::size_t i) const {
-        return i == 1 && at(0) == escape ? escapeTimeout : sequenceTimeout;
+        return i == 1 && at(0) == ESCAPE ? ESCAPE_TIMEOUT : SEQUENCE_TIMEOUT;
     }
     // Whether byte i came soon enough to belong with the bytes before it.
     bool joins(std::size_t i) const {
         const KeyClock::time_point last = arrival(i - 1);
-        if (answerOpen(i)) return arrival(i) < last + answerTimeout;
+        if (answerOpen(i)) return arrival(i) < last + ANSWER_TIMEOUT;
         if (arrival(i) < last + gapBefore(i)) return true;
         // Later than a key's bytes come, only what goes on with an answer.
         const bool continuesAnswer =
-            answerOpen(i + 1) || (i == 1 && at(0) == escape && at(1) == '[');
+            answerOpen(i + 1) || (i == 1 && at(0) == ESCAPE && at(1) == '[');
         return answerAwaited_ && continuesAnswer && arrival(i) < latestArrival(i);
     }
     // The latest time byte i may come and still belong with the bytes before
     // it, whatever it turns out to be.
     KeyClock::time_point latestArrival(std::size_t i) const {
         const KeyClock::time_point last = arrival(i - 1);
-        if (answerOpen(i)) return last + answerTimeout;
+        if (answerOpen(i)) return last + ANSWER_TIMEOUT;
         const KeyClock::time_point latest = last + gapBefore(i);
         const std::optional<AnswerWait>& awaited = decoder_.awaited_;
-        if (!awaited || !answerAwaited_ || (at(0) != escape && !eightBitForm())) return latest;
+        if (!awaited || !answerAwaited_ || (at(0) != ESCAPE && !eightBitForm())) return latest;
         return std::max(latest, awaited->until);
     }
     // The 8-bit form of a DCS or a CSI reply, where such bytes are no characters.
     bool eightBitForm() const {
-        return (at(0) == dcs8 || at(0) == csi8) && (decoder_.utf8Input_ || answerAwaited_);
+        return (at(0) == DCS8 || at(0) == CSI8) && (decoder_.utf8Input_ || answerAwaited_);
     }
     // Whether the `count` bytes from the start begin an answer: a control
     // string or a CSI reply, begun while answers are awaited.
     bool answerOpen(std::size_t count) const {
         if (!answerAwaited_) return false;
-        if (at(0) == dcs8) return true;
-        if (at(0) == csi8) return count >= 2 && at(1) == '?';
-        if (at(0) != escape || count < 2) return false;
+        if (at(0) == DCS8) return true;
+        if (at(0) == CSI8) return count >= 2 && at(1) == '?';
+        if (at(0) != ESCAPE || count < 2) return false;
         if (introducesString(at(1))) return true;
         return at(1) == '[' && count >= 3 && at(2) == '?';
     }
     // A byte's own key, as ordinary input gives it.
     KeyText byteKey(std::uint8_t b) const {
-        return characterKey(b >= 0x80 && decoder_.utf8Input_ ? unmappedCharacter : b);
+        return characterKey(b >= 0x80 && decoder_.utf8Input_ ? UNMAPPED_CHARACTER : b);
     }
     bool has(std::size_t i) const { return i < reach_; }
     std::uint8_t at(std::size_t i) const { return in_[start_ + i].value; }
@@ -147,7 +141,7 @@ class KeyDecoder::Scan {
     // introducer is a key of its own, as a byte that begins no character
     // is; the bytes after it are looked at afresh.
     Outcome unfinished(std::size_t length) const {
-        if (at(0) != escape) return key(1, byteKey(at(0)));
+        if (at(0) != ESCAPE) return key(1, byteKey(at(0)));
         return key(length, altKey(at(1)).value_or(characterKey(at(1))));
     }
     // The same for input that may be an answer: an answer cut short is dropped.
@@ -184,22 +178,22 @@ class KeyDecoder::Scan {
     }
 
     Step builtIn() const {
-        if (at(0) == escape) return escapeSequence();
-        if (eightBitForm()) return at(0) == dcs8 ? controlString(1) : eightBitControlSequence();
+        if (at(0) == ESCAPE) return escapeSequence();
+        if (eightBitForm()) return at(0) == DCS8 ? controlString(1) : eightBitControlSequence();
         return ordinary();
     }
 
     // Only a reply: keys come in 7-bit form.
     Step eightBitControlSequence() const {
-        if (!has(1)) return needMore(1, key(1, byteKey(csi8)));
-        if (at(1) != '?') return now(key(1, byteKey(csi8)));
+        if (!has(1)) return needMore(1, key(1, byteKey(CSI8)));
+        if (at(1) != '?') return now(key(1, byteKey(CSI8)));
         return controlSequence(1);
     }
 
     Step ordinary() const {
         const std::uint8_t b = at(0);
-        if (b == del) return now(key(1, characterKey(backspace)));
-        if (b == 0) return now(key(1, extendedKey(ctrlAtScanCode)));
+        if (b == DEL) return now(key(1, characterKey(BACKSPACE)));
+        if (b == 0) return now(key(1, extendedKey(CTRL_AT_SCAN_CODE)));
         if (b < 0x80 || !decoder_.utf8Input_) return now(key(1, characterKey(b)));
         return utf8Character();
     }
@@ -207,47 +201,24 @@ class KeyDecoder::Scan {
     Step utf8Character() const {
         // A byte that begins no whole character is a key of its own; the
         // bytes after it are looked at afresh.
-        const Outcome malformed = key(1, characterKey(unmappedCharacter));
-        const std::uint8_t lead = at(0);
-        std::size_t length = 0;
-        char32_t character = 0;
-        // The first continuation byte's range excludes overlong forms,
-        // surrogates and values past U+10FFFF.
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            character = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            character = lead & 0x0Fu;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            character = lead & 0x07u;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return now(malformed);
-        }
-        for (std::size_t i = 1; i < length; ++i) {
+        const Outcome malformed = key(1, characterKey(UNMAPPED_CHARACTER));
+        Utf8Decoder decoder;
+        for (std::size_t i = 0;; ++i) {
             if (!has(i)) return needMore(i, malformed);
-            const std::uint8_t b = at(i);
-            if (b < low || b > high) return now(malformed);
-            character = (character << 6) | (b & 0x3Fu);
-            low = 0x80;
-            high = 0xBF;
+            const Utf8Decoder::Result result = decoder.feed(at(i));
+            if (const auto* character = std::get_if<char32_t>(&result)) {
+                return now(key(i + 1, typedCharacter(*character)));
+            }
+            if (std::holds_alternative<Utf8Decoder::Invalid>(result)) return now(malformed);
         }
-        return now(key(length, typedCharacter(character)));
     }
 
     Step escapeSequence() const {
-        if (!has(1)) return needMore(1, key(1, characterKey(escape)));
+        if (!has(1)) return needMore(1, key(1, characterKey(ESCAPE)));
         const std::uint8_t b = at(1);
         switch (b) {
-            case escape:
-                return afterAlt_ ? now(key(1, characterKey(escape))) : altWithSequence();
+            case ESCAPE:
+                return afterAlt_ ? now(key(1, characterKey(ESCAPE))) : altWithSequence();
             case '[':
                 return controlSequence(2);
             case 'O':
@@ -275,7 +246,7 @@ class KeyDecoder::Scan {
         if (outcome.key && outcome.consume >= 2) {
             outcome = key(outcome.consume + 1, withAlt(*outcome.key));
         } else {
-            outcome = key(1, characterKey(escape));
+            outcome = key(1, characterKey(ESCAPE));
         }
         return step;
     }
@@ -300,7 +271,7 @@ class KeyDecoder::Scan {
         std::size_t parametersEnd = 0;
         bool malformed = false;
         for (std::size_t i = from;; ++i) {
-            if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::sequenceTail});
+            if (i >= MAX_SEQUENCE_LENGTH) return now({i, std::nullopt, Skipping::sequenceTail});
             if (!has(i)) return needMore(i, cutShort(i));
             const std::uint8_t b = at(i);
             if (reply && cancels(b)) return now(drop(i + 1));
@@ -351,7 +322,7 @@ class KeyDecoder::Scan {
 
     Step singleShift() const {
         for (std::size_t i = 2;; ++i) {
-            if (i >= maxSequenceLength) return now({i, std::nullopt, Skipping::sequenceTail});
+            if (i >= MAX_SEQUENCE_LENGTH) return now({i, std::nullopt, Skipping::sequenceTail});
             if (!has(i)) return needMore(i, unfinished(i));
             const std::uint8_t b = at(i);
             if (isParameter(b)) continue;
@@ -362,18 +333,18 @@ class KeyDecoder::Scan {
 
     // `from`: where the body starts, after ESC P (], _) or the 8-bit DCS.
     Step controlString(std::size_t from) const {
-        const bool dcs = at(0) == dcs8 || at(1) == 'P';
+        const bool dcs = at(0) == DCS8 || at(1) == 'P';
         const bool awaited = answerOpen(from);
         for (std::size_t i = from;; ++i) {
-            if (i >= maxSequenceLength) {
+            if (i >= MAX_SEQUENCE_LENGTH) {
                 return now(
                     {i, std::nullopt, awaited ? Skipping::answerTail : Skipping::stringTail});
             }
             if (!has(i)) return needMore(i, cutShort(i));
             const std::uint8_t b = at(i);
-            if (b == bell || cancels(b)) return now(drop(i + 1));
-            if (b == st8) return now(dcs ? answer(i + 1) : drop(i + 1));
-            if (b == escape) {
+            if (b == BELL || cancels(b)) return now(drop(i + 1));
+            if (b == ST8) return now(dcs ? answer(i + 1) : drop(i + 1));
+            if (b == ESCAPE) {
                 // An answer's ESC is the terminal's, whatever comes after it.
                 if (!has(i + 1)) return needMore(i + 1, awaited ? drop(i + 1) : unfinished(i));
                 // ESC \ ends the string; any other ESC starts the next key.
@@ -397,7 +368,7 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> terminfoSequences, bool utf8Inpu
     : utf8Input_(utf8Input) {
     sequences_.reserve(terminfoSequences.size());
     for (KeySequence& sequence : terminfoSequences) {
-        if (!sequence.bytes.empty() && sequence.bytes.size() <= maxSequenceLength) {
+        if (!sequence.bytes.empty() && sequence.bytes.size() <= MAX_SEQUENCE_LENGTH) {
             sequenceStarts_.set(static_cast<std::uint8_t>(sequence.bytes.front()));
             sequences_.push_back(std::move(sequence));
         }
@@ -413,7 +384,7 @@ std::optional<KeyText> KeyDecoder::nextKey(KeyClock::time_point now) {
     // the whole scan would find: most keys are.
     if (skipping_ == Skipping::nothing && !pending_.empty()) {
         const Byte front = pending_.front();
-        if (front.value >= 0x20 && front.value < del && !sequenceStarts_.test(front.value)) {
+        if (front.value >= 0x20 && front.value < DEL && !sequenceStarts_.test(front.value)) {
             lastConsumed_ = front.arrival;
             pending_.pop_front();
             return characterKey(front.value);
@@ -447,9 +418,9 @@ KeyDecoder::Step KeyDecoder::decide() const {
 KeyDecoder::Step KeyDecoder::decideSkipping() const {
     const Byte& front = pending_.front();
     // A gap means whatever was being skipped is over (a lost end marker).
-    auto gap = sequenceTimeout;
-    if (skipping_ == Skipping::paste) gap = pasteTimeout;
-    if (skipping_ == Skipping::answerTail) gap = answerTimeout;
+    auto gap = SEQUENCE_TIMEOUT;
+    if (skipping_ == Skipping::paste) gap = PASTE_TIMEOUT;
+    if (skipping_ == Skipping::answerTail) gap = ANSWER_TIMEOUT;
     if (front.arrival - lastConsumed_ >= gap) return {std::nullopt, {0, std::nullopt}};
     const std::uint8_t b = front.value;
     switch (skipping_) {
@@ -458,9 +429,9 @@ KeyDecoder::Step KeyDecoder::decideSkipping() const {
                 return {std::nullopt, {1, std::nullopt, skipping_}};
             return {std::nullopt, {isFinal(b) ? 1u : 0u, std::nullopt}};
         case Skipping::stringTail:
-            if (b == bell || b == st8 || cancels(b)) return {std::nullopt, {1, std::nullopt}};
+            if (b == BELL || b == ST8 || cancels(b)) return {std::nullopt, {1, std::nullopt}};
             // ESC ends the string; the ESC \ that follows is dropped as such.
-            if (b == escape) return {std::nullopt, {0, std::nullopt}};
+            if (b == ESCAPE) return {std::nullopt, {0, std::nullopt}};
             return {std::nullopt, {1, std::nullopt, skipping_}};
         case Skipping::answerTail:
             return decideAnswerTail();
@@ -469,7 +440,7 @@ KeyDecoder::Step KeyDecoder::decideSkipping() const {
         case Skipping::nothing:
             return Scan(*this).run();
     }
-    if (b != escape) return {std::nullopt, {1, std::nullopt, skipping_}};
+    if (b != ESCAPE) return {std::nullopt, {1, std::nullopt, skipping_}};
     const Step step = Scan(*this).run();
     const Skipping after = step.outcome.endsPaste ? Skipping::nothing : Skipping::paste;
     return {step.until, {step.outcome.consume, std::nullopt, after}};
@@ -480,10 +451,10 @@ KeyDecoder::Step KeyDecoder::decideSkipping() const {
 KeyDecoder::Step KeyDecoder::decideAnswerTail() const {
     const Byte& front = pending_.front();
     const std::uint8_t b = front.value;
-    if (b == bell || b == st8 || cancels(b)) return {std::nullopt, {1, std::nullopt}};
-    if (b != escape) return {std::nullopt, {1, std::nullopt, skipping_}};
-    if (pending_.size() < 2 || pending_[1].arrival - front.arrival >= answerTimeout) {
-        return {front.arrival + answerTimeout, {1, std::nullopt}};
+    if (b == BELL || b == ST8 || cancels(b)) return {std::nullopt, {1, std::nullopt}};
+    if (b != ESCAPE) return {std::nullopt, {1, std::nullopt, skipping_}};
+    if (pending_.size() < 2 || pending_[1].arrival - front.arrival >= ANSWER_TIMEOUT) {
+        return {front.arrival + ANSWER_TIMEOUT, {1, std::nullopt}};
     }
     // Any other ESC starts the next key.
     return {std::nullopt, {pending_[1].value == '\\' ? 2u : 0u, std::nullopt}};
@@ -494,7 +465,7 @@ std::vector<std::string> KeyDecoder::takeAnswers() {
 }
 
 void KeyDecoder::awaitAnswers(KeyClock::time_point asked) {
-    awaited_ = AnswerWait{asked, asked + answerBound};
+    awaited_ = AnswerWait{asked, asked + ANSWER_BOUND};
 }
 
 std::optional<KeyClock::time_point> KeyDecoder::answersAwaitedUntil() const {
@@ -507,13 +478,13 @@ std::optional<KeyClock::time_point> KeyDecoder::answersAwaitedUntil() const {
 void KeyDecoder::keepAnswer(std::size_t length) {
     std::string& answer = answers_.emplace_back();
     for (std::size_t i = 0; i < length; ++i) answer += static_cast<char>(pending_[i].value);
-    if (answer.front() == static_cast<char>(dcs8)) answer.replace(0, 1, "\x1bP");
-    if (answer.front() == static_cast<char>(csi8)) answer.replace(0, 1, "\x1b[");
-    if (answer.back() == static_cast<char>(st8)) answer.replace(answer.size() - 1, 1, "\x1b\\");
+    if (answer.front() == static_cast<char>(DCS8)) answer.replace(0, 1, "\x1bP");
+    if (answer.front() == static_cast<char>(CSI8)) answer.replace(0, 1, "\x1b[");
+    if (answer.back() == static_cast<char>(ST8)) answer.replace(answer.size() - 1, 1, "\x1b\\");
     if (answer.starts_with("\x1b[")) {
         awaited_.reset();
     } else if (awaited_ && awaitingAt(pending_.front().arrival)) {
-        awaited_->until = std::max(awaited_->until, pending_[length - 1].arrival + answerBound);
+        awaited_->until = std::max(awaited_->until, pending_[length - 1].arrival + ANSWER_BOUND);
     }
 }
 

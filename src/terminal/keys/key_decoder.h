@@ -38,17 +38,17 @@ using KeyClock = std::chrono::steady_clock;
 //   modifier parameter and rxvt's forms count; an ESC that comes right
 //   before another key's sequence is Alt (rxvt), one before a bare ESC or
 //   before input that is no key is Esc.
-// - ESC alone becomes Esc once escapeTimeout passes with no further byte.
-//   ESC then a printable character within escapeTimeout is Alt+that key:
+// - ESC alone becomes Esc once ESCAPE_TIMEOUT passes with no further byte.
+//   ESC then a printable character within ESCAPE_TIMEOUT is Alt+that key:
 //   0 and the PC's Alt code (Alt+A 30, Alt+[ 26), except for the bytes that
 //   start sequences. ESC then any other byte gives that byte's own key,
 //   without an Esc.
-// - Once a sequence is under way, its bytes may be up to sequenceTimeout
+// - Once a sequence is under way, its bytes may be up to SEQUENCE_TIMEOUT
 //   apart. One that stops short (silence, or a byte no sequence can go on
 //   with) is one key, the Alt key of its second byte, and what broke it
 //   starts the next key. Complete sequences that are no key (mouse reports,
 //   focus events, replies to queries, OSC/DCS/APC strings) and ones longer
-//   than maxSequenceLength are dropped whole: they give nothing, never an
+//   than MAX_SEQUENCE_LENGTH are dropped whole: they give nothing, never an
 //   Esc and never stray characters. The terminal's answers among them
 //   (DCS strings, DA1's reply) are kept whole for takeAnswers, in their
 //   7-bit form.
@@ -61,11 +61,11 @@ using KeyClock = std::chrono::steady_clock;
 // - While answers are awaited (awaitAnswers), input that begins like one
 //   is read as one. An ESC that arrives then waits for its next byte until
 //   the wait ends; a control string or a CSI reply (ESC [ ?) that it starts
-//   stays open until its end, with up to answerTimeout between its bytes,
+//   stays open until its end, with up to ANSWER_TIMEOUT between its bytes,
 //   whatever its length; cut off by silence, it is dropped, never keys.
 // - Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) is dropped: pasted text
 //   would page through the file blindly. A paste whose end marker never
-//   comes ends at the first gap of pasteTimeout.
+//   comes ends at the first gap of PASTE_TIMEOUT.
 // - UTF-8 input: a whole character is one key: its PC character set byte,
 //   or '?' when the set lacks it (also for the set's pictures at 1-31 and
 //   127, which would otherwise pose as control keys). A byte that begins no
@@ -75,19 +75,19 @@ class KeyDecoder {
   public:
     // Long enough for the bytes of one key sent in one write; short enough
     // that Esc feels immediate.
-    static constexpr std::chrono::milliseconds escapeTimeout{25};
+    static constexpr std::chrono::milliseconds ESCAPE_TIMEOUT{25};
     // Allowed gap between the bytes of a sequence under way. A terminal
     // sends a key in one write; a longer gap is a key typed after it.
-    static constexpr std::chrono::milliseconds sequenceTimeout{50};
+    static constexpr std::chrono::milliseconds SEQUENCE_TIMEOUT{50};
     // Pasted text comes in many writes; a gap this long ends a paste.
-    static constexpr std::chrono::milliseconds pasteTimeout{750};
-    static constexpr std::size_t maxSequenceLength = 64;
+    static constexpr std::chrono::milliseconds PASTE_TIMEOUT{750};
+    static constexpr std::size_t MAX_SEQUENCE_LENGTH = 64;
     // How long answers are awaited after the questions went out, and after
     // each answer to them: a terminal answers in a round trip.
-    static constexpr std::chrono::milliseconds answerBound{150};
+    static constexpr std::chrono::milliseconds ANSWER_BOUND{150};
     // Allowed gap between the bytes of an answer: a slow link splits one
     // wherever a packet ends.
-    static constexpr std::chrono::milliseconds answerTimeout{500};
+    static constexpr std::chrono::milliseconds ANSWER_TIMEOUT{500};
 
     // Sequences from the terminal's terminfo entry come first and win over
     // the built-in common forms; an empty key text drops the sequence.
@@ -110,7 +110,7 @@ class KeyDecoder {
     std::vector<std::string> takeAnswers();
     bool hasAnswers() const { return !answers_.empty(); }
     // Questions went out at `asked`: answers are awaited until DA1's reply
-    // comes, or answerBound passes after the questions and after the last
+    // comes, or ANSWER_BOUND passes after the questions and after the last
     // answer.
     void awaitAnswers(KeyClock::time_point asked);
     // When the wait for answers ends, as far as input has been decoded;

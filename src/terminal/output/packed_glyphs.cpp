@@ -22,9 +22,9 @@ PackedGlyphs packed(const GlyphTable& glyphs) {
 }  // namespace
 
 const PackedGlyphs& packedGlyphs(bool utf8) {
-    static const std::array<PackedGlyphs, 2> tables{packed(glyphTable(false)),
+    static const std::array<PackedGlyphs, 2> TABLES{packed(glyphTable(false)),
                                                     packed(glyphTable(true))};
-    return tables[utf8 ? 1 : 0];
+    return TABLES[utf8 ? 1 : 0];
 }
 
 }  // namespace tomepeek

@@ -214,7 +214,7 @@ class FrameWriter {
     // without, erased cells are plain, as every blank but a reversed one is.
     bool erasesAs(int attribute) const {
         if (caps_.colourForm == ColourForm::none) return !reversedWithoutColour(attribute);
-        return caps_.backgroundColorErase;
+        return caps_.backgroundColourErase;
     }
 
     bool clearsToTheModelsEdges() const {
@@ -345,11 +345,11 @@ std::string lineForTheShell(const Screen& model, const TerminalState& state,
     const int width = std::clamp(state.columns, 0, SCREEN_COLUMNS);
     const int row = std::min(model.cursorRow(), std::clamp(state.rows, 0, SCREEN_ROWS));
     if (!capabilities.usable || row < 1 || width < 1) return {};
-    constexpr std::uint8_t backgroundBits = 0x70;
+    constexpr std::uint8_t BACKGROUND_BITS = 0x70;
     const auto cells = model.row(row);
     for (int column = std::min(model.cursorColumn(), width); column <= width; ++column) {
         const Cell& cell = cells[static_cast<std::size_t>(column - 1)];
-        if (!isBlank(cell) || (cell.attribute & backgroundBits) != 0) {
+        if (!isBlank(cell) || (cell.attribute & BACKGROUND_BITS) != 0) {
             return capabilities.resetAttributes + "\r\n";
         }
     }

@@ -19,7 +19,7 @@ constexpr int backgroundOf(int attribute) {
 // Without colour, reverse video stands in for the light grey background
 // (the status line).
 constexpr bool reversedWithoutColour(int attribute) {
-    return backgroundOf(attribute) == colour::lightGrey;
+    return backgroundOf(attribute) == colour::LIGHT_GREY;
 }
 
 // The SGR that takes the terminal's rendition from `current` (an attribute,

@@ -40,7 +40,7 @@ void TtyTerminal::awaitLastAnswer() noexcept {
         return;
     }
     try {
-        const auto latest = KeyClock::now() + KeyDecoder::answerBound;
+        const auto latest = KeyClock::now() + KeyDecoder::ANSWER_BOUND;
         for (;;) {
             // Keys typed meanwhile go with the answers: the program is leaving.
             while (!keys_.next().empty()) {

@@ -29,8 +29,8 @@ Prepared prepared;
 std::atomic<bool> armed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-constexpr std::array crashSignals{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
-std::array<struct sigaction, crashSignals.size()> previousActions{};
+constexpr std::array CRASH_SIGNALS{SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+std::array<struct sigaction, CRASH_SIGNALS.size()> previousActions{};
 
 alignas(16) std::array<std::byte, std::size_t{64} * 1024> alternateStack;
 stack_t previousStack{};
@@ -71,18 +71,18 @@ CrashHandlers::CrashHandlers() {
     stack.ss_sp = alternateStack.data();
     stack.ss_size = alternateStack.size();
     ::sigaltstack(&stack, &previousStack);
-    for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+    for (std::size_t i = 0; i < CRASH_SIGNALS.size(); ++i) {
         struct sigaction action {};
         action.sa_handler = onCrash;
         sigemptyset(&action.sa_mask);
         action.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
-        ::sigaction(crashSignals[i], &action, &previousActions[i]);
+        ::sigaction(CRASH_SIGNALS[i], &action, &previousActions[i]);
     }
 }
 
 CrashHandlers::~CrashHandlers() {
-    for (std::size_t i = 0; i < crashSignals.size(); ++i) {
-        ::sigaction(crashSignals[i], &previousActions[i], nullptr);
+    for (std::size_t i = 0; i < CRASH_SIGNALS.size(); ++i) {
+        ::sigaction(CRASH_SIGNALS[i], &previousActions[i], nullptr);
     }
     ::sigaltstack(&previousStack, nullptr);
 }

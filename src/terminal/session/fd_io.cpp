@@ -95,9 +95,9 @@ InputRead readAvailable(int fd, std::span<std::uint8_t> buffer, std::size_t& cou
 
 WaitOutcome waitReadable(int fd, int wakeFd, std::chrono::milliseconds timeout) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    constexpr std::chrono::milliseconds::rep longest = std::numeric_limits<int>::max();
+    constexpr std::chrono::milliseconds::rep LONGEST = std::numeric_limits<int>::max();
     const int limit =
-        timeout.count() < 0 ? -1 : static_cast<int>(std::min(timeout.count(), longest));
+        timeout.count() < 0 ? -1 : static_cast<int>(std::min(timeout.count(), LONGEST));
     if (::poll(fds, 2, limit) < 0) return {false, true};
     return {fds[0].revents != 0, (fds[1].revents & POLLIN) != 0};
 }

@@ -24,15 +24,15 @@ std::atomic<bool> resized{false};
 std::atomic<int> wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-constexpr std::array jobSignals{SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array JOB_SIGNALS{SIGTSTP, SIGCONT, SIGWINCH};
 // The synchronous ones (SIGSEGV, SIGTRAP ...) are the crash handlers' job: a
 // handler that only takes note would return straight into the fault.
-constexpr std::array fixedTerminationSignals{SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
-                                             SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
-                                             SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+constexpr std::array FIXED_TERMINATION_SIGNALS{SIGTERM, SIGHUP,  SIGINT,    SIGQUIT,  SIGUSR1,
+                                               SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                                               SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
 
 std::vector<int> terminationSignals() {
-    std::vector<int> signals(fixedTerminationSignals.begin(), fixedTerminationSignals.end());
+    std::vector<int> signals(FIXED_TERMINATION_SIGNALS.begin(), FIXED_TERMINATION_SIGNALS.end());
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
     return signals;
 }
@@ -115,7 +115,7 @@ SignalRelay::SignalRelay() {
     resumed.store(false);
     resized.store(false);
     wakeFd.store(wakeWrite_.get());
-    for (const int signal : jobSignals) install(signal);
+    for (const int signal : JOB_SIGNALS) install(signal);
     // Left ignored by the parent, it would not have ended the process;
     // handled already (a profiler's SIGPROF), it is not ours to take.
     for (const int signal : terminationSignals()) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "hlp/utf8_decoder.h"
+#include "console/utf8_decoder.h"
 
-namespace tomepeek::hlp {
+namespace tomepeek {
 
 Utf8Decoder::Result Utf8Decoder::feed(std::uint8_t byte) {
     if (remaining_ == 0) return start(byte);
@@ -42,4 +42,4 @@ Utf8Decoder::Result Utf8Decoder::start(std::uint8_t byte) {
     return NeedMore{};
 }
 
-}  // namespace tomepeek::hlp
+}  // namespace tomepeek

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <variant>
 
-namespace tomepeek::hlp {
+namespace tomepeek {
 
-// Strict UTF-8, a byte at a time, so that text of any length streams
-// through: no overlong forms, no surrogates, nothing past U+10FFFF.
+// Strict UTF-8, a byte at a time, so that text streams through in pieces of
+// any size (a file's lines, keys as they arrive): no overlong forms, no
+// surrogates, nothing past U+10FFFF.
 class Utf8Decoder {
   public:
     struct NeedMore {};
@@ -32,4 +33,4 @@ class Utf8Decoder {
     std::uint8_t high_ = 0xBF;
 };
 
-}  // namespace tomepeek::hlp
+}  // namespace tomepeek
