@@ -201,27 +201,6 @@ SignalRelay& TtyTerminal::relay() {
     return *relay_;
 }
 
-void TtyTerminal::throwOnTermination() {
-    if (!relay_ || !relay_->terminationPending()) return;
-    throw TerminationRequested{relay().take().termination};
-}
-
-void TtyTerminal::handleSignals(Screen& screen) {
-    if (!relay_) return;
-    for (PendingSignals pending = relay().take(); pending.any(); pending = relay().take()) {
-        if (pending.termination != 0) throw TerminationRequested{pending.termination};
-        if (pending.stop) {
-            suspend(screen);
-        } else if (pending.resumed) {
-            resume();
-        }
-        if (pending.resized) {
-            frames_.measure(device_.get());
-            frames_.state().contentsKnown = false;
-        }
-    }
-}
-
 // False when the rest was dropped for a stop or a termination, which must
 // not wait for a terminal that does not read. Other signals wait for the
 // frame to go out.
@@ -242,51 +221,6 @@ bool TtyTerminal::send(std::string_view bytes) {
             lose(systemReason());
     }
     return true;
-}
-
-void TtyTerminal::present(Screen& screen) {
-    takeColourAnswers();
-    // A frame dropped for a stop is drawn again once continued.
-    do {
-        handleSignals(screen);
-    } while (ownership_ == Ownership::owned && !sendFrame(screen));
-}
-
-// A batch of colour questions goes once, in a frame's write, after it: the
-// first with the first frame, the second with the frame after its reply.
-bool TtyTerminal::sendFrame(Screen& screen) {
-    std::string bytes = frames_.frame(screen, false);
-    const std::string questions = colourQuestions();
-    bytes += questions;
-    const bool sent = send(bytes);
-    if (!questions.empty()) afterColourQuestions();
-    return sent;
-}
-
-bool TtyTerminal::interruptPending() {
-    return relay_ && relay_->anyPending();
-}
-
-void TtyTerminal::waitForInput(Screen& screen) {
-    present(screen);
-    // A wake-up taken while a frame waited for the terminal leaves its
-    // signal noted but the pipe empty: back to the caller, whose next
-    // present acts on it.
-    if (interruptPending()) return;
-    if (ownership_ == Ownership::away) {
-        awaitForegroundAway();
-        // `fg` of a job that is running sends no SIGCONT: nothing else
-        // would draw the page before the key wait.
-        present(screen);
-        if (interruptPending()) return;
-    }
-    if (ownership_ == Ownership::owned) awaitKeyOrSignal(screen);
-}
-
-void TtyTerminal::awaitKeyOrSignal(Screen& screen) {
-    if (waitReadable(keys_.descriptor(), relay().wakeDescriptor(), keys_.timeout()).woken) {
-        present(screen);
-    }
 }
 
 KeyText TtyTerminal::pollKey() {

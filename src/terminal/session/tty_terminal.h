@@ -57,8 +57,11 @@ class TtyTerminal final : public SessionTerminal {
     TtyTerminal(Key, UniqueFd device, const SavedModes& saved, TerminalCapabilities capabilities);
     ~TtyTerminal() override;
 
-    KeyText pollKey() override;
+    // The event loop (event_loop.cpp): draws the frame, takes the colour
+    // answers, acts on stop, continue, resize and termination, then sleeps
+    // until a key, a signal or an answer's deadline.
     void waitForInput(Screen& screen) override;
+    KeyText pollKey() override;
     void present(Screen& screen) override;
     bool interruptPending() override;
     void discardTypeAhead() override;
@@ -80,13 +83,14 @@ class TtyTerminal final : public SessionTerminal {
 
     void giveBack(std::string_view bytes) noexcept;
     SignalRelay& relay();
-    void handleSignals(Screen& screen);
-    void throwOnTermination();
     bool send(std::string_view bytes);
+
+    // The event loop's steps (event_loop.cpp).
     void awaitKeyOrSignal(Screen& screen);
     bool sendFrame(Screen& screen);
-
-    // Asking the terminal for its colours (colour_answers.cpp).
+    void handleSignals(Screen& screen);
+    void throwOnTermination();
+    // Asking the terminal for its colours, in the same loop.
     std::string colourQuestions();
     void afterColourQuestions();
     void takeColourAnswers();
