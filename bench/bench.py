@@ -158,8 +158,13 @@ class Bench:
         times = {k: [] for k in sessions}
         sizes = {k: [] for k in sessions}
         bounds = []
+        labels = list(sessions)
         for turn in range(1, turns + 1):
-            for label, s in sessions.items():
+            # Each program takes every place in the order in turn: the one
+            # that follows the floor's turn reads slower.
+            shift = turn % len(labels)
+            for label in labels[shift:] + labels[:shift]:
+                s = sessions[label]
                 if label == "tomepeek":
                     before, look, at = cells_of(shown), shown.look, cursor_of(shown)
                 sent = s.send(SPACE)

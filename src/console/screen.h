@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <span>
@@ -18,7 +19,10 @@ inline constexpr int WINDOW_ROWS = 24;  // rows 1-24 scroll; row 25 never does
 struct Cell {
     std::uint8_t glyph = ' ';
     std::uint8_t attribute = 0x07;
-    friend bool operator==(const Cell&, const Cell&) = default;
+    // Both bytes at once: comparing rows is most of a page turn's diff.
+    friend constexpr bool operator==(Cell a, Cell b) {
+        return std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b);
+    }
 };
 
 using ScreenRow = std::array<Cell, SCREEN_COLUMNS>;
