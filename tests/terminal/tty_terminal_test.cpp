@@ -272,15 +272,26 @@ Screen statusLike() {
     return screen;
 }
 
+// A child's terminal as the colour tests begin: the stock xterm with the
+// first page drawn, and with it the first question.
+struct DrawnTerminal {
+    std::unique_ptr<SessionTerminal> terminal;
+    Screen screen;
+};
+
+DrawnTerminal drawnOnStockXterm() {
+    stockXterm();
+    DrawnTerminal drawn{SessionTerminal::open(), statusLike()};
+    drawn.terminal->present(drawn.screen);
+    return drawn;
+}
+
 constexpr std::string_view COLOUR_QUESTIONS = "\x1bP$qm\x1b\\";
 constexpr std::string_view ATTRIBUTES_REPLY = "\x1b[?64;1c";
 
 TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
     PtySession session([](int reportFd) {
-        stockXterm();
-        auto terminal = SessionTerminal::open();
-        Screen screen = statusLike();
-        terminal->present(screen);
+        auto [terminal, screen] = drawnOnStockXterm();
         std::string keys;
         for (int i = 0; i < 3; ++i)
             keys += "[" + test_support::hexBytes(awaitKey(*terminal, screen)) + "]";
@@ -315,10 +326,7 @@ TEST(TtyTerminal, AskedAfterTheFirstPageTheTerminalsAnswersSwitchTheFormOnce) {
 // long after the question waits for nothing.
 TEST(TtyTerminal, ATerminalThatAnswersNothingIsAskedNothingMoreAndEndsAtOnce) {
     PtySession session([](int reportFd) {
-        stockXterm();
-        auto terminal = SessionTerminal::open();
-        Screen screen = statusLike();
-        terminal->present(screen);
+        auto [terminal, screen] = drawnOnStockXterm();
         report(reportFd, "ready");
         while (awaitKey(*terminal, screen) != "q") {
         }
@@ -414,10 +422,7 @@ TEST(TtyTerminal, AnswersInPiecesInEightBitFormOrCancelledNeverBecomeKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtySession session([](int reportFd) {
-            stockXterm();
-            auto terminal = SessionTerminal::open();
-            Screen screen = statusLike();
-            terminal->present(screen);
+            auto [terminal, screen] = drawnOnStockXterm();
             std::string keys;
             for (KeyText key = awaitKey(*terminal, screen); key != "q";
                  key = awaitKey(*terminal, screen)) {
