@@ -14,6 +14,13 @@ import unittest
 TOOL = os.environ["TOMEPEEK_HLP"]
 
 
+def sanitized():
+    """Whether the tool carries AddressSanitizer, whose shadow memory takes
+    more address space than any limit that tells streaming from holding."""
+    with open(TOOL, "rb") as binary:
+        return b"__asan_init" in binary.read()
+
+
 def run(*args, data=None, **options):
     if "stdout" not in options:
         options["capture_output"] = True
@@ -235,6 +242,10 @@ class Streams(Scratch):
     def limited(self, *args, **options):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (self.LIMIT, self.LIMIT))
+        # Under the sanitizers only the results are checked; the plain build
+        # checks the memory.
+        if sanitized():
+            return self.run_tool(*args, **options)
         return self.run_tool(*args, preexec_fn=limit, **options)
 
     def test_a_large_sparse_file_turns_into_text_and_back_in_little_memory(self):
