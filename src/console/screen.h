@@ -31,6 +31,19 @@ using ScreenRow = std::array<Cell, SCREEN_COLUMNS>;
 // foreground mod 16.
 std::uint8_t attributeFor(int foreground, int background);
 
+// An attribute's parts: foreground in bits 0-3, background in bits 4-6,
+// blink in bit 7.
+inline constexpr std::uint8_t BLINK_BIT = 0x80;
+constexpr int attributeForeground(int attribute) {
+    return attribute & 0x0F;
+}
+constexpr int attributeBackground(int attribute) {
+    return (attribute >> 4) & 0x07;
+}
+constexpr bool attributeBlinks(int attribute) {
+    return (attribute & BLINK_BIT) != 0;
+}
+
 // The 80x25 text screen as a model: cells, the cursor and the current
 // attribute. No I/O; a terminal backend renders it. Rows and columns count
 // from 1; after a character lands in column 80 the cursor column stands at 81.

@@ -58,10 +58,6 @@ void installCleanup() {
     }
 }
 
-std::string errorText(int error) {
-    return std::strerror(error);
-}
-
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -83,7 +79,7 @@ std::string followLinks(const std::string& name) {
         if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
         std::array<char, PATH_MAX> link{};
         const ssize_t length = readlink(path.c_str(), link.data(), link.size() - 1);
-        if (length < 0) throw FileError(name, errorText(errno));
+        if (length < 0) throw FileError(name, systemReason(errno));
         const std::string to(link.data(), static_cast<std::size_t>(length));
         if (to.starts_with('/')) {
             path = to;
@@ -93,7 +89,7 @@ std::string followLinks(const std::string& name) {
             path += to;
         }
     }
-    throw FileError(name, errorText(ELOOP));
+    throw FileError(name, systemReason(ELOOP));
 }
 
 bool writeAll(int descriptor, std::string_view bytes, int& error) {
@@ -208,7 +204,7 @@ void OutputFile::commit() {
 
 void OutputFile::fail(int error) const {
     if (error == EPIPE && name_ == STANDARD_STREAM) throw ReaderGone{};
-    throw FileError(shownName(name_, true), errorText(error));
+    throw FileError(shownName(name_, true), systemReason(error));
 }
 
 }  // namespace tomepeek::hlp

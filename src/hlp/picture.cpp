@@ -12,8 +12,6 @@ namespace tomepeek::hlp {
 
 namespace {
 
-constexpr std::uint8_t BLINK = 0x80;
-
 // libansilove's "binary" form: a character and its attribute for each cell,
 // row by row.
 std::vector<std::uint8_t> binaryCells(const Screen& screen) {
@@ -26,7 +24,7 @@ std::vector<std::uint8_t> binaryCells(const Screen& screen) {
             // the blink's on phase: the glyph in its foreground over the
             // background of bits 4-6. So the bit goes here, not by leaving
             // iCE colours off: libansilove would then keep background 8.
-            cells.push_back(static_cast<std::uint8_t>(cell.attribute & ~BLINK));
+            cells.push_back(static_cast<std::uint8_t>(cell.attribute & ~BLINK_BIT));
         }
     }
     return cells;

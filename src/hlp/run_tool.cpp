@@ -71,10 +71,6 @@ int text(const ToolRequest& request) {
     return SUCCESS;
 }
 
-std::string numberText(long number) {
-    return std::to_string(number);
-}
-
 // The viewer's screens; a read that fails is said of the file.
 void forEachScreen(InputFile& input, Real pageLength,
                    const std::function<AfterScreen(const Screen&)>& visit) {
@@ -96,9 +92,9 @@ int picture(const ToolRequest& request) {
         return AfterScreen::stop;
     });
     if (!wanted) {
-        say("tomepeek-hlp: " + request.input + ": the viewer shows " + numberText(shown) +
+        say("tomepeek-hlp: " + request.input + ": the viewer shows " + std::to_string(shown) +
             (shown == 1 ? " page" : " pages") + " of it at page length " + request.pageLengthWord +
-            ", so there is no page " + numberText(request.page) + "\n");
+            ", so there is no page " + std::to_string(request.page) + "\n");
         return FAILURE;
     }
     output.write(screenPicture(*wanted));

@@ -14,11 +14,11 @@ namespace {
 
 bool standardOutputWasClosed = false;
 
-std::string errorText(int error) {
+}  // namespace
+
+std::string systemReason(int error) {
     return std::strerror(error);
 }
-
-}  // namespace
 
 std::optional<FileIdentity> identityOf(int descriptor) {
     struct stat status {};
@@ -51,11 +51,12 @@ InputFile::InputFile(const std::string& name, bool regularOnly) : name_(name) {
         // A FIFO must not hold the open up before it can be refused.
         const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0);
         descriptor_ = open(name.c_str(), flags);
-        if (descriptor_ < 0) throw FileError(name, errorText(errno));
+        if (descriptor_ < 0) throw FileError(name, systemReason(errno));
         owned_ = true;
     }
     struct stat status {};
-    if (fstat(descriptor_, &status) != 0) throw FileError(shownName(name, false), errorText(errno));
+    if (fstat(descriptor_, &status) != 0)
+        throw FileError(shownName(name, false), systemReason(errno));
     if (regularOnly && !S_ISREG(status.st_mode)) {
         if (owned_) close(descriptor_);
         throw FileError(shownName(name, false), "not a regular file");
@@ -72,7 +73,7 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
     for (;;) {
         const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
         if (count >= 0) return static_cast<std::size_t>(count);
-        if (errno != EINTR) throw FileError(shownName(name_, false), errorText(errno));
+        if (errno != EINTR) throw FileError(shownName(name_, false), systemReason(errno));
     }
 }
 

@@ -21,6 +21,9 @@ struct FileError : std::runtime_error {
 // Standard output's reader left (text | head): nothing more to say.
 struct ReaderGone {};
 
+// The system's words for an errno value, as FileError's reason.
+std::string systemReason(int error);
+
 // What makes two names or descriptors one file.
 struct FileIdentity {
     dev_t device;

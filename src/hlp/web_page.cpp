@@ -16,11 +16,7 @@ namespace {
 // The grid's own colours, light grey on black: the records' attribute,
 // which needs no element of its own.
 constexpr std::uint8_t GRID_ATTRIBUTE = 0x07;
-constexpr std::uint8_t BLINK_BIT = 0x80;
-constexpr unsigned BACKGROUND_SHIFT = 4;
-constexpr unsigned FOREGROUND_MASK = 0x0F;
-constexpr unsigned BACKGROUND_MASK = 0x07;
-constexpr unsigned BACKGROUND_COLOURS = 8;
+constexpr int BACKGROUND_COLOURS = 8;
 constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
 
 // Pages like the viewer: one screen shown at a time, PgUp the one before
@@ -64,18 +60,14 @@ constexpr std::string_view BLINK_STYLE =
     ".k{animation:k 1s step-end infinite}@keyframes k{50%{color:transparent}}"
     "@media (prefers-reduced-motion:reduce){.k{animation:none}}";
 
-unsigned foregroundOf(std::uint8_t attribute) {
-    return attribute & FOREGROUND_MASK;
+char hexDigit(int value) {
+    return HEX_DIGITS[static_cast<std::size_t>(value)];
 }
 
-unsigned backgroundOf(std::uint8_t attribute) {
-    return (attribute >> BACKGROUND_SHIFT) & BACKGROUND_MASK;
-}
-
-void appendColour(std::string& out, std::string_view property, unsigned colour) {
+void appendColour(std::string& out, std::string_view property, int colour) {
     out += property;
     out += ":#";
-    const std::uint32_t rgb = PC_PALETTE[colour];
+    const std::uint32_t rgb = PC_PALETTE[static_cast<std::size_t>(colour)];
     for (int shift = 20; shift >= 0; shift -= 4) out += HEX_DIGITS[(rgb >> shift) & 0xFU];
 }
 
@@ -83,20 +75,20 @@ void appendColour(std::string& out, std::string_view property, unsigned colour) 
 // foreground and background colour: all from the one palette.
 std::string colourStyle() {
     std::string out;
-    appendColour(out, "color", foregroundOf(GRID_ATTRIBUTE));
+    appendColour(out, "color", attributeForeground(GRID_ATTRIBUTE));
     out += ';';
-    appendColour(out, "background", backgroundOf(GRID_ATTRIBUTE));
+    appendColour(out, "background", attributeBackground(GRID_ATTRIBUTE));
     out += '}';
-    for (unsigned colour = 0; colour < PC_PALETTE.size(); ++colour) {
+    for (int colour = 0; colour < static_cast<int>(PC_PALETTE.size()); ++colour) {
         out += ".f";
-        out += HEX_DIGITS[colour];
+        out += hexDigit(colour);
         out += '{';
         appendColour(out, "color", colour);
         out += '}';
     }
-    for (unsigned colour = 0; colour < BACKGROUND_COLOURS; ++colour) {
+    for (int colour = 0; colour < BACKGROUND_COLOURS; ++colour) {
         out += ".b";
-        out += HEX_DIGITS[colour];
+        out += hexDigit(colour);
         out += '{';
         appendColour(out, "background", colour);
         out += '}';
@@ -136,17 +128,19 @@ std::string classesOf(std::uint8_t attribute) {
         if (!out.empty()) out += ' ';
         out += name;
     };
-    const unsigned foreground = foregroundOf(attribute);
-    const unsigned background = backgroundOf(attribute);
-    if (foreground != foregroundOf(GRID_ATTRIBUTE)) add(std::string{'f', HEX_DIGITS[foreground]});
-    if (background != backgroundOf(GRID_ATTRIBUTE)) add(std::string{'b', HEX_DIGITS[background]});
-    if ((attribute & BLINK_BIT) != 0) add("k");
+    const int foreground = attributeForeground(attribute);
+    const int background = attributeBackground(attribute);
+    if (foreground != attributeForeground(GRID_ATTRIBUTE))
+        add(std::string{'f', hexDigit(foreground)});
+    if (background != attributeBackground(GRID_ATTRIBUTE))
+        add(std::string{'b', hexDigit(background)});
+    if (attributeBlinks(attribute)) add("k");
     return out;
 }
 
 bool showsNothing(const Cell& cell) {
     const bool blank = cell.glyph == 0 || cell.glyph == ' ';
-    return blank && backgroundOf(cell.attribute) == backgroundOf(GRID_ATTRIBUTE);
+    return blank && attributeBackground(cell.attribute) == attributeBackground(GRID_ATTRIBUTE);
 }
 
 // A row as runs of one attribute; the blanks on black that end it are left

@@ -56,12 +56,9 @@ constexpr std::array<int, 16> nearestIndexedColours() {
 
 constexpr std::array<int, 16> INDEXED_OF_PC = nearestIndexedColours();
 
-constexpr bool blinks(int attribute) {
-    return (attribute & 0x80) != 0;
-}
 // Without colour, bold stands in for the bright foregrounds.
 constexpr bool bold(int attribute) {
-    return foregroundOf(attribute) >= 8;
+    return attributeForeground(attribute) >= 8;
 }
 
 // A buffer for one SGR's parameters, built before it is known whether the
@@ -145,8 +142,8 @@ bool addSwitch(Parameters& parameters, bool usable, bool was, bool wanted, std::
 bool addChanges(Parameters& parameters, ColourForm form, const Switches& switches, int from,
                 int to) {
     const bool fresh = from == TerminalState::PLAIN_RENDITION;
-    bool possible = addSwitch(parameters, switches.blink, !fresh && blinks(from), blinks(to), "5",
-                              "25", switches.turnsOff);
+    bool possible = addSwitch(parameters, switches.blink, !fresh && attributeBlinks(from),
+                              attributeBlinks(to), "5", "25", switches.turnsOff);
     if (form == ColourForm::none) {
         possible = addSwitch(parameters, switches.bold, !fresh && bold(from), bold(to), "1", "22",
                              switches.turnsOff) &&
@@ -155,11 +152,11 @@ bool addChanges(Parameters& parameters, ColourForm form, const Switches& switche
                          reversedWithoutColour(to), "7", "27", switches.turnsOff) &&
                possible;
     }
-    if (fresh || foregroundOf(to) != foregroundOf(from)) {
-        addColour(parameters, form, foregroundOf(to), FOREGROUND);
+    if (fresh || attributeForeground(to) != attributeForeground(from)) {
+        addColour(parameters, form, attributeForeground(to), FOREGROUND);
     }
-    if (fresh || backgroundOf(to) != backgroundOf(from)) {
-        addColour(parameters, form, backgroundOf(to), BACKGROUND);
+    if (fresh || attributeBackground(to) != attributeBackground(from)) {
+        addColour(parameters, form, attributeBackground(to), BACKGROUND);
     }
     return possible;
 }

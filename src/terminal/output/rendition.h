@@ -2,24 +2,16 @@
 #pragma once
 
 #include "console/pc_palette.h"
+#include "console/screen.h"
 #include "terminal/capabilities/terminal_capabilities.h"
 #include "terminal/output/frame_output.h"
 
 namespace tomepeek {
 
-// A screen attribute: foreground in bits 0-3, background in bits 4-6, blink
-// in bit 7.
-constexpr int foregroundOf(int attribute) {
-    return attribute & 0x0F;
-}
-constexpr int backgroundOf(int attribute) {
-    return (attribute >> 4) & 0x07;
-}
-
 // Without colour, reverse video stands in for the light grey background
 // (the status line).
 constexpr bool reversedWithoutColour(int attribute) {
-    return backgroundOf(attribute) == colour::LIGHT_GREY;
+    return attributeBackground(attribute) == colour::LIGHT_GREY;
 }
 
 // The SGR that takes the terminal's rendition from `current` (an attribute,
