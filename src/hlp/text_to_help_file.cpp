@@ -15,7 +15,6 @@ namespace {
 
 constexpr char32_t CARRIAGE_RETURN = 0x0D;
 constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
-constexpr char32_t PICTURE_BASE = 0x2400;
 
 std::string hexByte(std::uint8_t byte) {
     std::array<char, 8> text{};
@@ -35,7 +34,7 @@ std::string refusalFor(char32_t character) {
         if (const auto action = controlActionOf(*byte)) {
             return described + " is the glyph of byte " + std::to_string(*byte) +
                    ", which acts as " + *action + " on the screen; write " +
-                   encodeUtf8(PICTURE_BASE + *byte) + " to put that byte in on purpose";
+                   encodeUtf8(notationOf(*byte)) + " to put that byte in on purpose";
         }
     }
     if (character == CARRIAGE_RETURN)
@@ -44,7 +43,7 @@ std::string refusalFor(char32_t character) {
         const auto byte = static_cast<std::uint8_t>(character);
         const bool pictured = byte == 0 || controlActionOf(byte).has_value();
         return described + " is a control character, not a glyph" +
-               (pictured ? "; write " + encodeUtf8(PICTURE_BASE + character) + " for byte " +
+               (pictured ? "; write " + encodeUtf8(notationOf(byte)) + " for byte " +
                                std::to_string(byte)
                          : "");
     }
@@ -89,7 +88,6 @@ void TextToHelpFile::take(std::uint8_t byte) {
 void TextToHelpFile::takeCharacter(char32_t character) {
     if (character == U' ' && column_ > RECORD_LENGTH) {
         // Editors leave blanks at a line's end; they show nothing, so they vanish.
-        ++blanksPastEnd_;
         ++column_;
         return;
     }
@@ -135,7 +133,6 @@ void TextToHelpFile::startNextLine() {
     column_ = 1;
     record_.clear();
     tabsExpanded_ = false;
-    blanksPastEnd_ = 0;
     decoder_.reset();
 }
 

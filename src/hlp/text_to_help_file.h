@@ -56,7 +56,6 @@ class TextToHelpFile {
     int shortEndColumn_ = 0;    // where U+2404 stood, until the text shows it ended the file
     bool lineEnded_ =
         false;  // a line was ended by a line feed; its record waits while shortEndColumn_ is set
-    int blanksPastEnd_ = 0;  // blanks past column 80: fine if nothing but blanks follow
 };
 
 }  // namespace tomepeek::hlp
